@@ -1,0 +1,164 @@
+// The 32-bit host check: does every export keep the stdcall contract?
+//
+//   abi_host.exe PATH/Rovendal.dll _Name@N [_Name@N ...]
+//
+// Loads the DLL by path, as the script host does.  The names given are the
+// module-definition file's; they must be exactly the entries of the entry
+// list.  For each entry:
+//   - GetProcAddress finds the decorated name;
+//   - neither "Name" nor "Name@N" is found;
+//   - a call with harmless arguments, made through a stub that pushes the
+//     arguments itself, returns with the stack pointer where it was before the
+//     pushes (the entry removed exactly N bytes) and with EBX, ESI, EDI and
+//     EBP preserved.
+// One line per entry, then "abi32: N passed, N failed".  Exit status 0 when
+// all passed.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "../wine/entry_calls.h"
+#include "../wine/host_util.h"
+
+#if !defined(__i386__)
+#error "abi_host checks the 32-bit stdcall contract; build it with the i686 compiler"
+#endif
+
+// Filled by abi_call: the stack pointer and callee-saved registers around the call.
+extern "C" {
+uint32_t g_esp_before, g_esp_after, g_ebx_after, g_esi_after, g_edi_after, g_ebp_before, g_ebp_after;
+
+// uint32_t abi_call(void* fn, int nargs, const uint32_t* args)
+// cdecl.  Pushes args[nargs-1] .. args[0], calls fn, records the stack pointer
+// and the callee-saved registers, then restores its own stack whatever the
+// callee did to it.
+uint32_t abi_call(void* fn, int nargs, const uint32_t* args);
+}
+__asm__(
+    ".text\n"
+    ".globl _abi_call\n"
+    "_abi_call:\n"
+    "    pushl %ebp\n"
+    "    movl %esp, %ebp\n"
+    "    pushl %ebx\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    movl 12(%ebp), %ecx\n"
+    "    movl 16(%ebp), %edx\n"
+    "    movl %esp, _g_esp_before\n"
+    "    movl %ebp, _g_ebp_before\n"
+    "1:  testl %ecx, %ecx\n"
+    "    jz 2f\n"
+    "    decl %ecx\n"
+    "    pushl (%edx,%ecx,4)\n"
+    "    jmp 1b\n"
+    "2:  movl $0x5eed0b1c, %ebx\n"
+    "    movl $0x5eed0e51, %esi\n"
+    "    movl $0x5eed0ed1, %edi\n"
+    "    call *8(%ebp)\n"
+    "    movl %esp, _g_esp_after\n"
+    "    movl %ebx, _g_ebx_after\n"
+    "    movl %esi, _g_esi_after\n"
+    "    movl %edi, _g_edi_after\n"
+    "    movl %ebp, _g_ebp_after\n"
+    "    movl _g_ebp_before, %ebp\n"
+    "    movl _g_esp_before, %esp\n"
+    "    popl %edi\n"
+    "    popl %esi\n"
+    "    popl %ebx\n"
+    "    popl %ebp\n"
+    "    ret\n");
+
+namespace {
+
+bool CheckEntry(HMODULE dll, const calls::Entry& e)
+{
+    const char* name = e.name;
+    FARPROC fn = GetProcAddress(dll, name);
+    if (!fn) {
+        std::printf("FAIL %s: not found by its decorated name\n", name);
+        return false;
+    }
+    std::string alias = name + 1;  // Name@N
+    if (GetProcAddress(dll, alias.c_str())) {
+        std::printf("FAIL %s: also found as %s\n", name, alias.c_str());
+        return false;
+    }
+    alias.erase(alias.rfind('@'));  // Name
+    if (GetProcAddress(dll, alias.c_str())) {
+        std::printf("FAIL %s: also found undecorated as %s\n", name, alias.c_str());
+        return false;
+    }
+
+    uintptr_t a[2];
+    int nargs = calls::Arguments(e, 0, a);
+    if (nargs * 4 != e.bytes) {
+        std::printf("FAIL %s: its kind takes %d arguments, its name declares %d bytes\n", name, nargs, e.bytes);
+        return false;
+    }
+    uint32_t args[2] = {static_cast<uint32_t>(a[0]), static_cast<uint32_t>(a[1])};
+    host_enter(name);
+    abi_call(reinterpret_cast<void*>(fn), nargs, args);
+
+    if (g_esp_after != g_esp_before) {
+        long removed = static_cast<long>(g_esp_after - (g_esp_before - 4u * nargs));
+        std::printf("FAIL %s: removed %ld argument bytes from the stack, its name declares %d\n", name,
+                    removed, e.bytes);
+        return false;
+    }
+    if (g_ebx_after != 0x5eed0b1c || g_esi_after != 0x5eed0e51 || g_edi_after != 0x5eed0ed1 ||
+        g_ebp_after != g_ebp_before) {
+        std::printf("FAIL %s: did not preserve EBX/ESI/EDI/EBP (%08x %08x %08x %08x)\n", name,
+                    g_ebx_after, g_esi_after, g_edi_after, g_ebp_after);
+        return false;
+    }
+    std::printf("ok %s: found by its decorated name only; removed its %d bytes; kept EBX/ESI/EDI/EBP\n",
+                name, e.bytes);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    host_start();
+    if (argc < 3) {
+        std::printf("usage: abi_host DLL _Name@N...\n");
+        return 2;
+    }
+    int passed = 0, failed = 0;
+
+    // The module-definition file and the entry list must agree.
+    std::set<std::string> listed(argv + 2, argv + argc);
+    for (const calls::Entry& e : calls::kEntries)
+        if (!listed.erase(e.name)) {
+            std::printf("FAIL %s: in the entry list but not in the module-definition file\n", e.name);
+            ++failed;
+        }
+    for (const std::string& n : listed) {
+        std::printf("FAIL %s: in the module-definition file but not in the entry list\n", n.c_str());
+        ++failed;
+    }
+
+    char path[MAX_PATH];
+    host_dos_path(argv[1], path, sizeof path);
+    HMODULE dll = LoadLibraryA(path);
+    if (!dll) {
+        std::printf("FAIL cannot load %s (error %lu)\n", path, static_cast<unsigned long>(GetLastError()));
+        std::printf("abi32: 0 passed, %d failed\n", failed + 1);
+        return 1;
+    }
+    for (const calls::Entry& e : calls::kEntries)
+        (CheckEntry(dll, e) ? passed : failed)++;
+    host_enter("FreeLibrary");
+    if (!FreeLibrary(dll)) {
+        std::printf("FAIL FreeLibrary: error %lu\n", static_cast<unsigned long>(GetLastError()));
+        ++failed;
+    }
+    std::printf("abi32: %d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}

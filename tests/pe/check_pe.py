@@ -1,0 +1,493 @@
+#!/usr/bin/env python3
+"""Static checks of a built Rovendal DLL.
+
+The installers and the script host find our entries by their decorated names
+and trust the stdcall contract those names declare.  This script reads the PE
+file itself (no third-party modules) and checks:
+
+  * the machine and optional-header kind (PE32/i386 or PE32+/x86-64);
+  * the export names are exactly the left-hand names of the module-definition
+    file: none missing, none extra, no undecorated alias;
+  * only Windows system DLLs are imported (no MinGW runtime DLLs);
+  * the version resource names the product and the company;
+  * (i386 only) every return reachable from each export's code is `ret $N`
+    for an `@N` name (plain `ret` for `@0`), by following the disassembly
+    from the export's address.
+
+Exit status 0 when everything holds, 1 otherwise.  One line per finding.
+"""
+
+import argparse
+import os
+import re
+import struct
+import subprocess
+import sys
+
+SYSTEM_DLLS = {
+    "kernel32.dll", "user32.dll", "advapi32.dll", "gdi32.dll", "shell32.dll",
+    "shlwapi.dll", "ole32.dll", "oleaut32.dll", "msi.dll", "version.dll",
+    "wininet.dll", "msvcrt.dll", "ntdll.dll", "comctl32.dll", "ucrtbase.dll",
+}
+RUNTIME_DLL_PREFIXES = ("libgcc_s", "libstdc++", "libwinpthread")
+
+
+class PEError(Exception):
+    pass
+
+
+class PE:
+    """The parts of a PE image that the checks need."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = f.read()
+        d = self.data
+        if d[:2] != b"MZ":
+            raise PEError("no MZ header")
+        (pe_off,) = struct.unpack_from("<I", d, 0x3C)
+        if d[pe_off:pe_off + 4] != b"PE\0\0":
+            raise PEError("no PE signature")
+        (self.machine, nsect, _, _, _, opt_size, self.characteristics) = \
+            struct.unpack_from("<HHIIIHH", d, pe_off + 4)
+        opt = pe_off + 24
+        (self.magic,) = struct.unpack_from("<H", d, opt)
+        if self.magic == 0x10B:
+            (self.entry_rva,) = struct.unpack_from("<I", d, opt + 16)
+            (self.image_base,) = struct.unpack_from("<I", d, opt + 28)
+            dirs = opt + 96
+        elif self.magic == 0x20B:
+            (self.entry_rva,) = struct.unpack_from("<I", d, opt + 16)
+            (self.image_base,) = struct.unpack_from("<Q", d, opt + 24)
+            dirs = opt + 112
+        else:
+            raise PEError("unknown optional header magic 0x%x" % self.magic)
+        self.dirs = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(16)]
+        self.sections = []
+        sect = opt + opt_size
+        for i in range(nsect):
+            name, vsize, va, rawsize, rawptr = struct.unpack_from("<8sIIII", d, sect + 40 * i)
+            (flags,) = struct.unpack_from("<I", d, sect + 40 * i + 36)
+            self.sections.append((name.rstrip(b"\0").decode("latin-1"), va, max(vsize, rawsize), rawptr, rawsize, flags))
+
+    def off(self, rva):
+        for _, va, size, rawptr, rawsize, _ in self.sections:
+            if va <= rva < va + size:
+                if rva - va >= rawsize:
+                    raise PEError("RVA 0x%x lies in uninitialised data" % rva)
+                return rawptr + rva - va
+        raise PEError("RVA 0x%x is outside every section" % rva)
+
+    def cstr(self, rva):
+        o = self.off(rva)
+        return self.data[o:self.data.index(b"\0", o)].decode("latin-1")
+
+    def u32(self, rva):
+        return struct.unpack_from("<I", self.data, self.off(rva))[0]
+
+    def is_code(self, rva):
+        for _, va, size, _, _, flags in self.sections:
+            if va <= rva < va + size:
+                return bool(flags & 0x20000000)  # IMAGE_SCN_MEM_EXECUTE
+        return False
+
+    def exports(self):
+        """{name: rva}; forwarders are reported as text values."""
+        rva, size = self.dirs[0]
+        if not rva:
+            return {}
+        (_, _, _, _, _, base, nfuncs, nnames, funcs, names, ords) = \
+            struct.unpack_from("<IIHHIIIIIII", self.data, self.off(rva))
+        result = {}
+        named = set()
+        for i in range(nnames):
+            name = self.cstr(self.u32(names + 4 * i))
+            (ordinal,) = struct.unpack_from("<H", self.data, self.off(ords + 2 * i))
+            named.add(ordinal)
+            target = self.u32(funcs + 4 * ordinal)
+            if rva <= target < rva + size:
+                result[name] = "forwarder to " + self.cstr(target)
+            else:
+                result[name] = target
+        self.unnamed_exports = sum(1 for i in range(nfuncs)
+                                   if i not in named and self.u32(funcs + 4 * i))
+        return result
+
+    def imports(self):
+        """{dll name: [imported names]}"""
+        rva, _ = self.dirs[1]
+        result = {}
+        if not rva:
+            return result
+        pos = rva
+        while True:
+            ilt, _, _, name_rva, iat = struct.unpack_from("<IIIII", self.data, self.off(pos))
+            if not name_rva:
+                break
+            dll = self.cstr(name_rva)
+            names = []
+            thunk = ilt or iat
+            wide = self.magic == 0x20B
+            while True:
+                if wide:
+                    (v,) = struct.unpack_from("<Q", self.data, self.off(thunk))
+                    ordinal_flag = 1 << 63
+                    thunk += 8
+                else:
+                    v = self.u32(thunk)
+                    ordinal_flag = 1 << 31
+                    thunk += 4
+                if not v:
+                    break
+                names.append("#%d" % (v & 0xFFFF) if v & ordinal_flag else self.cstr((v & 0x7FFFFFFF) + 2))
+            result[dll] = names
+            pos += 20
+        return result
+
+    def iat_range(self):
+        rva, size = self.dirs[12]
+        return rva, rva + size
+
+    def version_strings(self):
+        """String values of the first RT_VERSION resource, or None when absent."""
+        rsrc, _ = self.dirs[2]
+        if not rsrc:
+            return None
+
+        def entries(dir_rva):
+            o = self.off(dir_rva)
+            (_, _, _, _, nnamed, nid) = struct.unpack_from("<IIHHHH", self.data, o)
+            for i in range(nnamed + nid):
+                ident, target = struct.unpack_from("<II", self.data, o + 16 + 8 * i)
+                yield ident, target
+
+        for ident, target in entries(rsrc):
+            if ident == 16 and target & 0x80000000:  # RT_VERSION
+                node = rsrc + (target & 0x7FFFFFFF)
+                while True:
+                    _, t = next(entries(node))
+                    if t & 0x80000000:
+                        node = rsrc + (t & 0x7FFFFFFF)
+                        continue
+                    data_rva, size = struct.unpack_from("<II", self.data, self.off(rsrc + t))
+                    o = self.off(data_rva)
+                    return parse_version_block(self.data[o:o + size])
+        return None
+
+
+def parse_version_block(blob):
+    """Walk VS_VERSIONINFO and return {key: value} of its StringTables."""
+    strings = {}
+
+    def read_block(pos):
+        length, value_len, vtype = struct.unpack_from("<HHH", blob, pos)
+        end_key = pos + 6
+        while blob[end_key:end_key + 2] != b"\0\0":
+            end_key += 2
+        key = blob[pos + 6:end_key].decode("utf-16-le")
+        value_pos = (end_key + 2 + 3) & ~3
+        value_bytes = value_len * 2 if vtype == 1 else value_len
+        children = (value_pos + value_bytes + 3) & ~3
+        return key, length, vtype, value_pos, value_len, children
+
+    def walk(pos, end, depth):
+        while pos + 6 <= end:
+            key, length, vtype, value_pos, value_len, children = read_block(pos)
+            if length == 0:
+                break
+            block_end = pos + length
+            if depth == 3 and vtype == 1:
+                raw = blob[value_pos:value_pos + value_len * 2].decode("utf-16-le")
+                strings[key] = raw.split("\0", 1)[0]
+            elif depth == 0 or (depth == 1 and key == "StringFileInfo") or depth == 2:
+                walk(children, block_end, depth + 1)
+            pos = (block_end + 3) & ~3
+
+    walk(0, len(blob), 0)
+    return strings
+
+
+def read_def(path):
+    """Exported names from the EXPORTS section of a module-definition file."""
+    names = []
+    in_exports = False
+    with open(path, encoding="latin-1") as f:
+        for raw in f:
+            line = raw.split(";", 1)[0].strip()
+            if not line:
+                continue
+            head = line.split()[0].upper()
+            if head in ("LIBRARY", "NAME", "DESCRIPTION", "HEAPSIZE", "STACKSIZE", "SECTIONS", "VERSION"):
+                in_exports = False
+                continue
+            if head == "EXPORTS":
+                in_exports = True
+                rest = line[len("EXPORTS"):].strip()
+                if not rest:
+                    continue
+                line = rest
+            if in_exports:
+                names.append(re.split(r"[\s=]", line, 1)[0])
+    return names
+
+
+def arg_bytes(name):
+    m = re.search(r"@(\d+)$", name)
+    return int(m.group(1)) if m else None
+
+
+# ---------------------------------------------------------------------------
+# Disassembly of the i386 image
+
+INSN = re.compile(r"^\s*([0-9a-f]+):\s+(.*)$")
+TARGET = re.compile(r"^(?:0x)?([0-9a-f]+)\b")
+
+
+class Code:
+    """Instructions of the executable sections, by address."""
+
+    def __init__(self, objdump, dll, pe):
+        out = subprocess.run([objdump, "-d", "-w", "--no-show-raw-insn", dll],
+                             check=True, capture_output=True, text=True).stdout
+        self.insns = {}
+        self.order = []
+        for line in out.splitlines():
+            m = INSN.match(line)
+            if not m:
+                continue
+            addr = int(m.group(1), 16)
+            text = m.group(2).split("#", 1)[0].strip()
+            text = re.sub(r"\s+", " ", text)
+            self.insns[addr] = text
+            self.order.append(addr)
+        self.order.sort()
+        self.next = {a: b for a, b in zip(self.order, self.order[1:])}
+        self.pe = pe
+        # Function starts: direct call targets, export addresses and symbols
+        # (when the image still carries them).
+        self.starts = set()
+        for a, t in self.insns.items():
+            op, arg = split_insn(t)
+            if op.startswith("call") and TARGET.match(arg):
+                self.starts.add(int(TARGET.match(arg).group(1), 16))
+
+    def read_dword(self, va):
+        return self.pe.u32(va - self.pe.image_base)
+
+
+def split_insn(text):
+    parts = text.split(" ", 1)
+    op = parts[0]
+    arg = parts[1] if len(parts) > 1 else ""
+    if op in ("repz", "rep", "bnd", "notrack", "data16", "ds", "cs") and arg:
+        return split_insn(arg)
+    return op, arg
+
+
+JCC = re.compile(r"^(j[a-z]+|loop[a-z]*|jecxz|jcxz)$")
+
+
+def returns_of(code, entry, names_by_va):
+    """Follow the flow from entry.
+
+    Returns (rets, problems, tails): rets is a list of (address, text) of every
+    return met; problems lists reasons the walk could not decide; tails lists
+    the addresses of functions reached by a tail jump.
+    """
+    rets, problems, tails = [], [], []
+    seen = set()
+    todo = [entry]
+    iat_lo, iat_hi = code.pe.iat_range()
+    base = code.pe.image_base
+    while todo:
+        a = todo.pop()
+        while a is not None and a not in seen:
+            if a not in code.insns:
+                problems.append("flow reaches 0x%x, which is not an instruction start" % a)
+                break
+            seen.add(a)
+            op, arg = split_insn(code.insns[a])
+            if op in ("ret", "retl", "retw", "lret", "iret", "iretl"):
+                rets.append((a, code.insns[a]))
+                break
+            if op in ("jmp", "jmpl", "bnd jmp"):
+                m = TARGET.match(arg)
+                if m:
+                    t = int(m.group(1), 16)
+                    if t != entry and (t in code.starts or t in names_by_va):
+                        tails.append(t)
+                    else:
+                        todo.append(t)
+                    break
+                mem = re.match(r"^\*0x([0-9a-f]+)$", arg)
+                if mem and iat_lo <= int(mem.group(1), 16) - base < iat_hi:
+                    problems.append("0x%x: tail jump through the import table (%s); "
+                                    "the callee's stack clean-up is unknown here" % (a, code.insns[a]))
+                    break
+                table = re.match(r"^\*0x([0-9a-f]+)\(,%e[a-z]{2},4\)$", arg)
+                if table:
+                    va = int(table.group(1), 16)
+                    n = 0
+                    while n < 1024:
+                        try:
+                            t = code.read_dword(va + 4 * n)
+                        except PEError:
+                            break
+                        if t not in code.insns:
+                            break
+                        todo.append(t)
+                        n += 1
+                    if n == 0:
+                        problems.append("0x%x: jump table with no readable targets (%s)" % (a, code.insns[a]))
+                    break
+                problems.append("0x%x: indirect jump (%s) leaves the function; undecidable" % (a, code.insns[a]))
+                break
+            if JCC.match(op):
+                m = TARGET.match(arg)
+                if m:
+                    t = int(m.group(1), 16)
+                    if t != entry and (t in code.starts or t in names_by_va):
+                        tails.append(t)
+                    else:
+                        todo.append(t)
+                else:
+                    problems.append("0x%x: conditional jump without a direct target (%s)" % (a, code.insns[a]))
+            if op in ("ud2", "hlt", "int3"):
+                break
+            nxt = code.next.get(a)
+            if op.startswith("call") and nxt is not None and (nxt in code.starts or nxt in names_by_va):
+                # a call that does not return, followed directly by another function
+                break
+            a = nxt
+    return rets, problems, tails
+
+
+def ret_pop(text):
+    op, arg = split_insn(text)
+    if op in ("lret", "iret", "iretl"):
+        return None
+    if not arg:
+        return 0
+    m = re.match(r"^\$0x([0-9a-f]+)$", arg)
+    return int(m.group(1), 16) if m else None
+
+
+def check_stack_cleanup(pe, dll, exports, objdump):
+    problems = []
+    code = Code(objdump, dll, pe)
+    names_by_va = {}
+    for name, rva in exports.items():
+        if isinstance(rva, int):
+            names_by_va.setdefault(pe.image_base + rva, []).append(name)
+    code.starts.update(names_by_va)
+    for name in sorted(exports):
+        rva = exports[name]
+        n = arg_bytes(name)
+        if not isinstance(rva, int) or n is None:
+            continue  # reported by the name check
+        entry = pe.image_base + rva
+        if not pe.is_code(rva):
+            problems.append("%s: its address 0x%x is not in an executable section" % (name, entry))
+            continue
+        # A tail jump to another function hands it our stack frame, so the
+        # callee must pop the same count: check it the same way.
+        pending, visited = [entry], set()
+        rets, undecided = [], []
+        while pending:
+            f = pending.pop()
+            if f in visited:
+                continue
+            visited.add(f)
+            r, p, tails = returns_of(code, f, names_by_va)
+            rets += r
+            undecided += p
+            pending += tails
+        bad = [(a, t) for a, t in rets if ret_pop(t) != n]
+        for a, t in bad:
+            problems.append("%s: `%s` at 0x%x removes %s bytes, the name declares %d"
+                            % (name, t, a, ret_pop(t) if ret_pop(t) is not None else "an unknown count of", n))
+        for p in undecided:
+            problems.append("%s: cannot decide the stack clean-up: %s" % (name, p))
+        if not rets and not undecided:
+            problems.append("%s: no return found from 0x%x" % (name, entry))
+    return problems
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("dll")
+    ap.add_argument("deffile", help="module-definition file listing the exports")
+    ap.add_argument("--arch", choices=("i386", "x86-64"), default="i386")
+    ap.add_argument("--objdump", default="i686-w64-mingw32-objdump")
+    ap.add_argument("--product", default="Rovendal")
+    ap.add_argument("--company", default="Quenrow")
+    args = ap.parse_args()
+
+    problems = []
+    try:
+        pe = PE(args.dll)
+    except (OSError, PEError) as e:
+        print("FAIL %s: %s" % (args.dll, e))
+        return 1
+
+    want_machine, want_magic = {"i386": (0x14C, 0x10B), "x86-64": (0x8664, 0x20B)}[args.arch]
+    if pe.machine != want_machine or pe.magic != want_magic:
+        problems.append("machine 0x%x with optional header 0x%x, expected 0x%x/0x%x (%s)"
+                        % (pe.machine, pe.magic, want_machine, want_magic, args.arch))
+    if not pe.characteristics & 0x2000:
+        problems.append("the image is not marked as a DLL")
+
+    wanted = read_def(args.deffile)
+    if not wanted:
+        problems.append("%s lists no exports" % args.deffile)
+    exports = pe.exports()
+    missing = sorted(set(wanted) - set(exports))
+    extra = sorted(set(exports) - set(wanted))
+    for name in missing:
+        problems.append("export %s is missing" % name)
+    for name in extra:
+        decorated = [w for w in wanted if w.lstrip("_").split("@")[0] == name.split("@")[0]]
+        why = " (an undecorated alias of %s)" % decorated[0] if decorated else ""
+        problems.append("unexpected export %s%s" % (name, why))
+    for name in wanted:
+        if not name.startswith("_") or arg_bytes(name) is None:
+            problems.append("%s in %s is not a decorated stdcall name" % (name, args.deffile))
+    for name, rva in exports.items():
+        if not isinstance(rva, int):
+            problems.append("export %s is a %s" % (name, rva))
+    if getattr(pe, "unnamed_exports", 0):
+        problems.append("%d exports have no name" % pe.unnamed_exports)
+
+    for dll, names in sorted(pe.imports().items()):
+        low = dll.lower()
+        if low.startswith(RUNTIME_DLL_PREFIXES):
+            problems.append("imports the runtime DLL %s (%s): it is absent on a clean machine"
+                            % (dll, ", ".join(names[:3])))
+        elif low not in SYSTEM_DLLS and not low.startswith(("api-ms-win-", "ext-ms-win-")):
+            problems.append("imports %s, which is not a Windows system DLL" % dll)
+
+    strings = pe.version_strings()
+    if strings is None:
+        problems.append("no version resource")
+    else:
+        for key, want in (("ProductName", args.product), ("CompanyName", args.company)):
+            if strings.get(key) != want:
+                problems.append("version resource %s is %r, expected %r" % (key, strings.get(key), want))
+
+    checked = ""
+    if args.arch == "i386" and not missing:
+        problems += check_stack_cleanup(pe, args.dll, {k: v for k, v in exports.items() if k in wanted},
+                                        args.objdump)
+        checked = ", stack clean-up of each"
+
+    for p in problems:
+        print("FAIL %s: %s" % (os.path.basename(args.dll), p))
+    if problems:
+        return 1
+    print("ok %s (%s): %d exports as listed%s, system imports only, version resource present"
+          % (args.dll, args.arch, len(exports), checked))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

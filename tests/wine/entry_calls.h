@@ -1,0 +1,90 @@
+// Calling any export of the library blindly, from its entry list.
+//
+// The host programs under Wine call every entry of ROV_ENTRIES by its decorated
+// name.  A custom action gets the installer handle it is given (0 when there
+// is no installation: every property read fails and every write is ignored).
+// A plain entry that takes texts gets short texts naming nothing on the test
+// machine (a product code nobody installed, a folder nobody has).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "frame/entries.h"
+
+namespace calls {
+
+enum class Kind { CA, I16_0, I16_1, I32_0, I32_1, I32_2, TXT_0, TXT_1 };
+
+struct Entry {
+    const char* name;  // decorated export name
+    int bytes;         // argument bytes, as the name says
+    Kind kind;
+};
+
+#define ROV_CALLS_ENTRY(name, bytes, kind) {"_" #name "@" #bytes, bytes, Kind::kind},
+inline const Entry kEntries[] = {ROV_ENTRIES(ROV_CALLS_ENTRY)};
+#undef ROV_CALLS_ENTRY
+
+inline const Entry* Find(const char* name)
+{
+    for (const Entry& e : kEntries)
+        if (std::strcmp(e.name, name) == 0)
+            return &e;
+    return nullptr;
+}
+
+inline const char kUnknownProduct[] = "{0D1E2F30-4152-6374-8596-A7B8C9DAEBFC}";
+
+// The text arguments of a plain entry.
+inline void Texts(const Entry& e, const char** first, const char** second)
+{
+    *first = "RovendalAbiCheck";
+    *second = "AbiCheckFeature";
+    static const char* const take_product_code[] = {
+        "_GetProductInstallStateWSE@4", "_TarnwickInstalled@4", "_VANTYXFeatureCheck@8"};
+    for (const char* n : take_product_code)
+        if (std::strcmp(n, e.name) == 0)
+            *first = kUnknownProduct;
+}
+
+// Entries whose every call opens a document or program through the shell: the
+// handle-balance runner repeats them fewer times.
+inline bool StartsPrograms(const Entry& e)
+{
+    static const char* const names[] = {
+        "_RunDefrag@4", "_LaunchDirectXRedirect@4", "_ViewNewPVUserInfo@4",
+        "_ViewNewUserInfoUpgrade@4", "_ViewNewUserInfoLiranova@4", "_ViewNewUserInfoGeneral@4",
+    };
+    for (const char* n : names)
+        if (std::strcmp(n, e.name) == 0)
+            return true;
+    return false;
+}
+
+// The arguments of one call as machine words; returns how many.
+inline int Arguments(const Entry& e, uintptr_t installer_handle, uintptr_t args[2])
+{
+    const char* first;
+    const char* second;
+    Texts(e, &first, &second);
+    args[0] = args[1] = 0;
+    switch (e.kind) {
+    case Kind::CA:
+        args[0] = installer_handle;
+        return 1;
+    case Kind::I16_1:
+    case Kind::I32_1:
+    case Kind::TXT_1:
+        args[0] = reinterpret_cast<uintptr_t>(first);
+        return 1;
+    case Kind::I32_2:
+        args[0] = reinterpret_cast<uintptr_t>(first);
+        args[1] = reinterpret_cast<uintptr_t>(second);
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace calls

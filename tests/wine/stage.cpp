@@ -1,0 +1,279 @@
+#include "stage.h"
+
+#include <sddl.h>
+
+#include <cstring>
+
+namespace wstage {
+namespace {
+
+const char kClassesProducts[] = "Software\\Classes\\Installer\\Products\\";
+const char kClassesFeatures[] = "Software\\Classes\\Installer\\Features\\";
+const char kUserData[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\";
+const char kMachineSid[] = "S-1-5-18";
+const char kOtherUserSid[] = "S-1-5-21-0-0-0-1000";
+// A key path in a component's record: a plain path means "local", two digits
+// first mean "run from source".
+const char kLocalKeyPath[] = "C:\\Program Files\\Rovendal Check\\app.exe";
+const char kSourceKeyPath[] = "01\\SOFTWARE\\Rovendal Check\\app";
+
+bool ParseGuid(const std::string& braced, unsigned char bytes[16])
+{
+    // Field layout of the text: 8-4-4-4-12 hex digits.
+    if (braced.size() != 38 || braced[0] != '{' || braced[37] != '}')
+        return false;
+    static const int dash[] = {9, 14, 19, 24};
+    for (int d : dash)
+        if (braced[d] != '-')
+            return false;
+    std::string hex;
+    for (size_t i = 1; i < 37; ++i)
+        if (braced[i] != '-')
+            hex += braced[i];
+    if (hex.size() != 32)
+        return false;
+    unsigned char text[16];
+    for (int i = 0; i < 16; ++i) {
+        unsigned v = 0;
+        for (int k = 0; k < 2; ++k) {
+            char c = hex[2 * i + k];
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= c - '0';
+            else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+            else return false;
+        }
+        text[i] = static_cast<unsigned char>(v);
+    }
+    // In memory: Data1 (4), Data2 (2) and Data3 (2) little-endian, Data4 as written.
+    const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = text[order[i]];
+    return true;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+std::string Squished(const std::string& braced)
+{
+    unsigned char b[16];
+    if (!ParseGuid(braced, b))
+        return "";
+    // Each byte in memory order, low nibble first.
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        out += hex[b[i] & 15];
+        out += hex[b[i] >> 4];
+    }
+    return out;
+}
+
+std::string Packed85(const std::string& braced)
+{
+    static const char table[] =
+        "!$%&'()*+,-.0123456789=?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`abcdefghijklmnopqrstuvwxyz{}~";
+    unsigned char b[16];
+    if (!ParseGuid(braced, b))
+        return "";
+    std::string out;
+    for (int w = 0; w < 4; ++w) {
+        unsigned long x = b[4 * w] | (b[4 * w + 1] << 8) | (b[4 * w + 2] << 16) |
+                          (static_cast<unsigned long>(b[4 * w + 3]) << 24);
+        for (int k = 0; k < 5; ++k) {
+            out += table[x % 85];
+            x /= 85;
+        }
+    }
+    return out;
+}
+
+bool Machine::Fail(const std::string& what, LONG code)
+{
+    error_ = what + " (error " + std::to_string(code) + ")";
+    return false;
+}
+
+void Machine::Remember(HKEY root, const std::string& path)
+{
+    for (const Staged& s : staged_)
+        if (s.root == root && Lower(s.path) == Lower(path))
+            return;
+    staged_.push_back({root, path});
+}
+
+bool Machine::Create(HKEY root, const std::string& path, HKEY* out)
+{
+    // The first missing component is the top of what this stage adds.
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('\\', pos + 1);
+        std::string prefix = path.substr(0, pos);
+        HKEY k;
+        if (RegOpenKeyExA(root, prefix.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &k) == ERROR_SUCCESS) {
+            RegCloseKey(k);
+            continue;
+        }
+        Remember(root, prefix);
+        break;
+    }
+    LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                              nullptr, out, nullptr);
+    if (rc != ERROR_SUCCESS)
+        return Fail("cannot create " + path, rc);
+    return true;
+}
+
+bool Machine::Key(HKEY root, const std::string& path)
+{
+    HKEY k;
+    if (!Create(root, path, &k))
+        return false;
+    RegCloseKey(k);
+    return true;
+}
+
+bool Machine::StringValue(HKEY root, const std::string& path, const std::string& name,
+                          const std::string& value)
+{
+    HKEY k;
+    if (!Create(root, path, &k))
+        return false;
+    LONG rc = RegSetValueExA(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS || Fail("cannot write " + path + "\\" + name, rc);
+}
+
+bool Machine::DwordValue(HKEY root, const std::string& path, const std::string& name, DWORD value)
+{
+    HKEY k;
+    if (!Create(root, path, &k))
+        return false;
+    LONG rc = RegSetValueExA(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                             sizeof value);
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS || Fail("cannot write " + path + "\\" + name, rc);
+}
+
+static LONG SetDacl(HKEY root, const std::string& path, const char* sddl)
+{
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr))
+        return static_cast<LONG>(GetLastError());
+    HKEY k;
+    LONG rc = RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &k);
+    if (rc == ERROR_SUCCESS) {
+        rc = RegSetKeySecurity(k, DACL_SECURITY_INFORMATION, sd);
+        RegCloseKey(k);
+    }
+    LocalFree(sd);
+    return rc;
+}
+
+bool Machine::DenyWrite(HKEY root, const std::string& path)
+{
+    if (!Key(root, path))
+        return false;
+    // Everyone may read; nobody may write (the owner may still change the DACL).
+    LONG rc = SetDacl(root, path, "D:P(A;;KR;;;WD)");
+    if (rc != ERROR_SUCCESS)
+        return Fail("cannot take write access from " + path, rc);
+    locked_.push_back({root, path});
+    // Prove it: a read-write open must now be refused.
+    HKEY k;
+    rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WRITE | KEY_WOW64_64KEY, &k);
+    if (rc == ERROR_SUCCESS) {
+        RegCloseKey(k);
+        return Fail("write access to " + path + " is still granted", 0);
+    }
+    return true;
+}
+
+bool Machine::Product(const std::string& code, int state)
+{
+    std::string sq = Squished(code);
+    if (sq.empty())
+        return Fail("not a braced GUID: " + code, 0);
+    const std::string classes = std::string(kClassesProducts) + sq;
+    const std::string mine = std::string(kUserData) + kMachineSid + "\\Products\\" + sq + "\\InstallProperties";
+    const std::string other = std::string(kUserData) + kOtherUserSid + "\\Products\\" + sq + "\\InstallProperties";
+    switch (state) {
+    case 5:
+        return Key(HKEY_LOCAL_MACHINE, classes) && DwordValue(HKEY_LOCAL_MACHINE, mine, "WindowsInstaller", 1);
+    case 1:
+        return Key(HKEY_LOCAL_MACHINE, classes);
+    case 2:
+        return DwordValue(HKEY_LOCAL_MACHINE, other, "WindowsInstaller", 1);
+    case -1:
+        return true;
+    default:
+        return Fail("product state " + std::to_string(state) + " cannot be staged", 0);
+    }
+}
+
+bool Machine::Feature(const std::string& code, const std::string& feature, int state)
+{
+    std::string sq = Squished(code);
+    if (sq.empty())
+        return Fail("not a braced GUID: " + code, 0);
+    if (state == -1)
+        return true;  // a feature the installer does not know
+    // The feature's one component, made up from the product code so that two
+    // staged products never share it.
+    std::string component = code;
+    component[1] = component[1] == 'C' ? 'D' : 'C';
+    const std::string features = std::string(kUserData) + kMachineSid + "\\Products\\" + sq + "\\Features";
+    const std::string comp = std::string(kUserData) + kMachineSid + "\\Components\\" + Squished(component);
+    const std::string classes = std::string(kClassesFeatures) + sq;
+    switch (state) {
+    case 3:
+    case 4:
+        return StringValue(HKEY_LOCAL_MACHINE, classes, feature, "") &&
+               StringValue(HKEY_LOCAL_MACHINE, features, feature, Packed85(component)) &&
+               StringValue(HKEY_LOCAL_MACHINE, comp, sq, state == 3 ? kLocalKeyPath : kSourceKeyPath);
+    case 1:
+        return StringValue(HKEY_LOCAL_MACHINE, classes, feature, "");
+    case 2: {
+        HKEY k;
+        if (!Create(HKEY_LOCAL_MACHINE, classes, &k))
+            return false;
+        static const BYTE absent[] = {0x06, 0x00};
+        LONG rc = RegSetValueExA(k, feature.c_str(), 0, REG_BINARY, absent, sizeof absent);
+        RegCloseKey(k);
+        return rc == ERROR_SUCCESS || Fail("cannot write " + classes, rc);
+    }
+    default:
+        return Fail("feature state " + std::to_string(state) + " cannot be staged", 0);
+    }
+}
+
+void Machine::Reset()
+{
+    for (const Staged& s : locked_)
+        SetDacl(s.root, s.path, "D:P(A;;KA;;;WD)");
+    locked_.clear();
+    for (auto it = staged_.rbegin(); it != staged_.rend(); ++it) {
+        HKEY parent;
+        size_t cut = it->path.rfind('\\');
+        std::string up = cut == std::string::npos ? "" : it->path.substr(0, cut);
+        std::string leaf = cut == std::string::npos ? it->path : it->path.substr(cut + 1);
+        if (RegOpenKeyExA(it->root, up.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &parent) == ERROR_SUCCESS) {
+            RegDeleteTreeA(parent, leaf.c_str());
+            RegDeleteKeyExA(parent, leaf.c_str(), KEY_WOW64_64KEY, 0);
+            RegCloseKey(parent);
+        }
+    }
+    staged_.clear();
+    error_.clear();
+}
+
+}  // namespace wstage

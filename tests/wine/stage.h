@@ -1,0 +1,62 @@
+// Staging a machine state in a real Windows registry (Wine's), through the
+// same keys the Windows Installer reads, so that it reports the product and
+// feature states a test asks for without installing anything.
+//
+// Product states: 5 (installed for this machine), 1 (advertised), 2 (installed
+// for another user), -1 (unknown).  Feature states: 3 (local), 4 (source),
+// 2 (absent), 1 (advertised), -1 (unknown feature).  Every key written is
+// remembered; Reset() deletes them all (restoring write access first), so one
+// process can stage scenario after scenario.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace wstage {
+
+// "{12345678-9ABC-DEF0-1234-56789ABCDEF0}" -> "87654321CBA90FED2143658709BADCFE"
+// (each group reversed by character, the last two groups by byte pairs).
+// Empty when the text is not a braced GUID.
+std::string Squished(const std::string& braced);
+
+// The 20-character form of a GUID the installer stores in feature-component lists.
+std::string Packed85(const std::string& braced);
+
+class Machine {
+public:
+    ~Machine() { Reset(); }
+
+    // False (with Error() set) when a key cannot be written or the state
+    // cannot be staged here.
+    bool Product(const std::string& code, int state);
+    bool Feature(const std::string& code, const std::string& feature, int state);
+
+    // Registry contents under HKLM (64-bit view) or HKCU.  `path` is below the root.
+    bool Key(HKEY root, const std::string& path);
+    bool StringValue(HKEY root, const std::string& path, const std::string& name, const std::string& value);
+    bool DwordValue(HKEY root, const std::string& path, const std::string& name, DWORD value);
+    // The key stays readable; opening it for writing fails with access denied.
+    bool DenyWrite(HKEY root, const std::string& path);
+
+    // Removes everything staged since the last Reset.
+    void Reset();
+
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Create(HKEY root, const std::string& path, HKEY* out);
+    bool Fail(const std::string& what, LONG code);
+    void Remember(HKEY root, const std::string& path);
+
+    struct Staged {
+        HKEY root;
+        std::string path;
+    };
+    std::vector<Staged> staged_;   // top-most keys created, deleted by Reset
+    std::vector<Staged> locked_;   // keys whose write access was taken away
+    std::string error_;
+};
+
+}  // namespace wstage
