@@ -1,0 +1,27 @@
+# Native build: the same logic linked with the simulated Windows machine, and the
+# tests that run against it.
+if(ROVENDAL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+
+rovendal_logic_target(rovendal_logic)
+
+file(GLOB ROVENDAL_SIM_SOURCES CONFIGURE_DEPENDS tests/sim/*.cpp)
+add_library(rovendal_sim STATIC $<TARGET_OBJECTS:rovendal_logic> ${ROVENDAL_SIM_SOURCES})
+target_include_directories(rovendal_sim PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests" "${GEN_DIR}")
+
+find_package(GTest REQUIRED)
+enable_testing()
+include(GoogleTest)
+
+file(GLOB ROVENDAL_NATIVE_TESTS CONFIGURE_DEPENDS tests/native/*.cpp tests/scenarios/*.cpp)
+add_executable(native_tests ${ROVENDAL_NATIVE_TESTS})
+target_link_libraries(native_tests PRIVATE rovendal_sim GTest::gtest GTest::gtest_main)
+gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST)
+
+# The build data's checker, against broken copies of the shipped file.
+add_test(NAME build_data_checks
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_gen_catalogue.py"
+            "${CMAKE_SOURCE_DIR}/tools/gen_catalogue.py" "${CMAKE_SOURCE_DIR}/data/catalogue.txt")

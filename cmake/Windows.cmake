@@ -1,0 +1,39 @@
+# Rovendal.dll: the logic linked with the Win32 platform layer.
+#
+# Small and quick to load (the script host loads it afresh for every call): no
+# exceptions, no RTTI, size-optimised, the GCC runtime linked statically so only
+# Windows system DLLs are imported.
+set(ROVENDAL_DLL_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+    -fno-threadsafe-statics -ffunction-sections -fdata-sections -Wall -Wextra)
+
+rovendal_logic_target(rovendal_logic)
+target_compile_options(rovendal_logic PRIVATE ${ROVENDAL_DLL_FLAGS})
+
+file(GLOB ROVENDAL_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
+
+# The module-definition file names the i686 stdcall symbols (Name@N); the x64
+# build exports the same decorated names from its undecorated symbols.
+set(ROVENDAL_DEF "${CMAKE_SOURCE_DIR}/src/frame/Rovendal.def")
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    file(READ "${ROVENDAL_DEF}" def_text)
+    string(REGEX REPLACE "= *([A-Za-z0-9_]+)@[0-9]+" "= \\1" def_text "${def_text}")
+    set(ROVENDAL_DEF "${CMAKE_BINARY_DIR}/Rovendal64.def")
+    file(WRITE "${ROVENDAL_DEF}" "${def_text}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/frame/Rovendal.def")
+
+configure_file(src/frame/version.rc.in "${CMAKE_BINARY_DIR}/version.rc" @ONLY)
+enable_language(RC)
+
+add_library(Rovendal SHARED
+    $<TARGET_OBJECTS:rovendal_logic>
+    ${ROVENDAL_WIN32_SOURCES}
+    src/frame/dllmain.cpp
+    "${CMAKE_BINARY_DIR}/version.rc"
+    "${ROVENDAL_DEF}")
+target_include_directories(Rovendal PRIVATE "${CMAKE_SOURCE_DIR}/src" "${GEN_DIR}")
+target_compile_options(Rovendal PRIVATE ${ROVENDAL_DLL_FLAGS})
+set_target_properties(Rovendal PROPERTIES PREFIX "" OUTPUT_NAME "Rovendal")
+target_link_options(Rovendal PRIVATE -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
+    -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
+target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version)

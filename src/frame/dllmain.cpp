@@ -1,0 +1,7 @@
+// The library entry: nothing to set up or tear down, because every entry opens
+// what it needs and releases it before it returns.
+#include <windows.h>
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+    return TRUE;
+}

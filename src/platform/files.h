@@ -1,0 +1,47 @@
+// The file system: wildcard search and attributes (kernel32).
+//
+// Contract the callers rely on, as FindFirstFileA / GetFileAttributesA give it:
+// - FindFirst takes a pattern "folder\name" whose last part may hold "?" (one
+//   character) and "*" (any run); names match without regard to case. A doubled
+//   backslash before the name finds the same entries. It lists "." and ".." in a
+//   folder other than a drive root. No match or no folder: returns false and
+//   nothing needs closing. Otherwise the first entry is in *entry and the search
+//   is closed with FindClose.
+// - FindNext: the next entry, or false when the listing is done.
+// - GetAttributes: kInvalidAttributes when the path does not exist.
+// - SetAttributes: replaces all attribute bits; the result is true on success.
+// - A path longer than the path limit is not found.
+#pragma once
+
+#include "platform/types.h"
+
+namespace plat {
+
+const uint32_t kAttrReadOnly = 0x1;
+const uint32_t kAttrHidden = 0x2;
+const uint32_t kAttrSystem = 0x4;
+const uint32_t kAttrDirectory = 0x10;
+const uint32_t kAttrArchive = 0x20;
+const uint32_t kAttrNormal = 0x80;
+const uint32_t kInvalidAttributes = 0xFFFFFFFF;
+
+struct FindEntry {
+    uint32_t attributes;
+    char name[kMaxPath];  // the name only, without folder
+};
+
+struct FindObject;
+typedef FindObject* FindHandle;
+
+bool FindFirst(const char* pattern, FindHandle* search, FindEntry* entry);
+bool FindNext(FindHandle search, FindEntry* entry);
+void FindClose(FindHandle search);
+
+uint32_t GetAttributes(const char* path);
+bool SetAttributes(const char* path, uint32_t attributes);
+
+// The Windows system directory (GetSystemDirectoryA): the length copied, or 0 on
+// failure; a result >= capacity means the buffer was too small.
+uint32_t SystemDirectory(char* buffer, uint32_t capacity);
+
+}  // namespace plat

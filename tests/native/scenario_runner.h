@@ -1,0 +1,16 @@
+// Runs a shared scenario against the simulated machine.
+#pragma once
+
+#include "scenarios/scenario.h"
+#include "sim/machine.h"
+
+namespace native {
+
+// Builds the scenario's machine into m.
+void Stage(const scn::Machine& machine, sim::Machine& m);
+
+// Calls the entry by its exported name; the result of a plain entry, 0 for a custom action.
+// Text results come back in *text.
+int32_t Invoke(const scn::Call& call, sim::Machine& m, const char** text = nullptr);
+
+}  // namespace native

@@ -1,0 +1,127 @@
+// Scenarios shared by the native tier (simulated machine) and the Wine tier (a
+// real Windows Installer session, registry and file system).
+//
+// A scenario states its whole world in a few lines: the machine to stage, the
+// entry to call by its exported name with its arguments, and what must follow.
+// Each tier stages the machine its own way; a tier that cannot stage a case says
+// so through `wine_skip`.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frame/catalogue.h"
+#include "frame/entries.h"
+#include "platform/installer.h"
+#include "platform/registry.h"
+
+namespace scn {
+
+struct Product {
+    std::string code;
+    int32_t state;  // as the installer reports it: 5, 2, 1, -1 ...
+};
+
+struct Feature {
+    std::string code;
+    std::string feature;
+    int32_t state;  // 3 local, 4 source, ...
+};
+
+struct Property {
+    std::string name;
+    std::string value;  // in expectations, "" means unset
+};
+
+struct RegKey {
+    plat::RegRoot root;
+    std::string path;
+    bool deny_write = false;  // opens for reading, refuses KEY_WRITE
+};
+
+struct RegValue {
+    plat::RegRoot root;
+    std::string key;
+    std::string name;  // "" is the default value
+    uint32_t type;
+    std::string bytes;  // as stored, terminator included for texts
+};
+
+struct Machine {
+    std::vector<Product> products;
+    std::vector<Feature> features;
+    std::vector<Property> properties;
+    std::vector<RegKey> keys;
+    std::vector<RegValue> values;
+};
+
+struct Call {
+    std::string entry;                             // exported name, such as "_GetProductInstallState@4"
+    std::vector<std::optional<std::string>> args;  // texts of a plain entry; nullopt passes a null pointer
+};
+
+struct Expect {
+    std::optional<int32_t> result;    // for plain entries (16-bit results compared on their low 16 bits)
+    std::vector<Property> properties; // final values; "" means unset
+};
+
+struct Scenario {
+    std::string name;  // letters, digits and underscores: it names a test
+    Machine machine;
+    Call call;
+    Expect expect;
+    std::string wine_skip;  // why the Wine tier cannot stage it, or ""
+};
+
+// Helpers that keep tables short.
+inline Product Installed(cat::Product p, int32_t state = plat::kStateDefault) {
+    return Product{cat::kProductCode[p], state};
+}
+inline std::string Code(cat::Product p) { return cat::kProductCode[p]; }
+inline RegValue Text(plat::RegRoot root, const std::string& key, const std::string& name, const std::string& text) {
+    return RegValue{root, key, name, plat::kRegSz, text + std::string(1, '\0')};
+}
+inline RegValue Number(plat::RegRoot root, const std::string& key, const std::string& name, uint32_t n) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    return RegValue{root, key, name, plat::kRegDword, bytes};
+}
+
+// Style of an export, from the entry list.
+struct EntryInfo {
+    const char* export_name;  // "_Name@N"
+    const char* name;         // "Name"
+    int bytes;
+    const char* kind;  // CA, I16_0, I16_1, I32_0, I32_1, I32_2, TXT_0, TXT_1
+};
+
+#define ROV_ENTRY_INFO(name, bytes, kind) {"_" #name "@" #bytes, #name, bytes, #kind},
+inline const std::vector<EntryInfo>& Entries() {
+    static const std::vector<EntryInfo> entries = {ROV_ENTRIES(ROV_ENTRY_INFO)};
+    return entries;
+}
+#undef ROV_ENTRY_INFO
+
+inline const EntryInfo* FindEntry(const std::string& export_name) {
+    for (const EntryInfo& e : Entries()) {
+        if (export_name == e.export_name) return &e;
+    }
+    return nullptr;
+}
+
+// The scenario tables, one per feature area.
+std::vector<Scenario> InstallStateScenarios();
+
+// Every table, for runners that take them all.
+inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
+    return {&InstallStateScenarios};
+}
+
+}  // namespace scn
+
+namespace scn {
+// GoogleTest prints a scenario by its name.
+inline void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+}  // namespace scn

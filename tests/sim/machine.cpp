@@ -1,0 +1,230 @@
+#include "sim/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+Machine* g_current = nullptr;
+
+uint32_t Word(unsigned hi, unsigned lo) { return (hi << 16) | (lo & 0xFFFF); }
+
+plat::FixedVersion Parse(const char* text, plat::FixedVersion v, bool product) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    std::sscanf(text, "%u.%u.%u.%u", &a, &b, &c, &d);
+    (product ? v.product_ms : v.file_ms) = Word(a, b);
+    (product ? v.product_ls : v.file_ls) = Word(c, d);
+    return v;
+}
+}  // namespace
+
+bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
+    return Upper(a) < Upper(b);
+}
+
+std::string Upper(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+plat::FixedVersion Version(const char* product, const char* file) {
+    plat::FixedVersion v{};
+    v = Parse(product, v, true);
+    v = Parse(file != nullptr ? file : product, v, false);
+    return v;
+}
+
+FileNode* FileNode::Child(const std::string& child_name) const {
+    std::string key = Upper(child_name);
+    for (const auto& child : children) {
+        if (Upper(child->name) == key) return child.get();
+    }
+    return nullptr;
+}
+
+Machine::Machine() {
+    files.attributes = plat::kAttrDirectory;
+    g_current = this;
+}
+
+Machine::~Machine() {
+    if (g_current == this) g_current = nullptr;
+}
+
+Machine& current() {
+    if (g_current == nullptr) {
+        std::fprintf(stderr, "no simulated machine: create a sim::Machine in the test\n");
+        std::abort();
+    }
+    return *g_current;
+}
+
+Machine& Machine::property(const std::string& name, const std::string& value) {
+    if (value.empty()) {
+        properties.erase(name);
+    } else {
+        properties[name] = value;
+    }
+    return *this;
+}
+
+std::string Machine::property(const std::string& name) const {
+    auto it = properties.find(name);
+    return it == properties.end() ? std::string() : it->second;
+}
+
+bool Machine::has_property(const std::string& name) const { return properties.count(name) != 0; }
+
+Machine& Machine::product(const std::string& code, int32_t state) {
+    products[code] = state;
+    return *this;
+}
+
+Machine& Machine::feature(const std::string& code, const std::string& name, int32_t state) {
+    features[{Upper(code), name}] = state;
+    return *this;
+}
+
+Machine& Machine::key(plat::RegRoot root, const std::string& path, bool deny_write) {
+    RegKeyNode* node = &registry[static_cast<int>(root)];
+    for (const std::string& part : SplitPath(path)) {
+        auto& slot = node->subkeys[part];
+        if (!slot) slot = std::make_unique<RegKeyNode>();
+        node = slot.get();
+    }
+    if (deny_write) node->deny_write = true;
+    return *this;
+}
+
+RegKeyNode* Machine::find_key(plat::RegRoot root, const std::string& path) {
+    RegKeyNode* node = &registry[static_cast<int>(root)];
+    for (const std::string& part : SplitPath(path)) {
+        auto it = node->subkeys.find(part);
+        if (it == node->subkeys.end()) return nullptr;
+        node = it->second.get();
+    }
+    return node;
+}
+
+Machine& Machine::value(plat::RegRoot root, const std::string& path, const std::string& name, uint32_t type,
+                        const std::string& bytes) {
+    key(root, path);
+    find_key(root, path)->values[name] = RegValue{type, bytes};
+    return *this;
+}
+
+Machine& Machine::text_value(plat::RegRoot root, const std::string& path, const std::string& name,
+                             const std::string& text) {
+    return value(root, path, name, plat::kRegSz, text + std::string(1, '\0'));
+}
+
+Machine& Machine::number_value(plat::RegRoot root, const std::string& path, const std::string& name,
+                               uint32_t number) {
+    std::string bytes(4, '\0');
+    std::memcpy(&bytes[0], &number, 4);
+    return value(root, path, name, plat::kRegDword, bytes);
+}
+
+FileNode* Machine::make_path(const std::string& path, uint32_t attributes) {
+    FileNode* node = &files;
+    std::vector<std::string> parts = SplitPath(path);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        FileNode* child = node->Child(parts[i]);
+        if (child == nullptr) {
+            auto created = std::make_unique<FileNode>();
+            created->name = parts[i];
+            created->attributes = plat::kAttrDirectory;
+            child = created.get();
+            node->children.push_back(std::move(created));
+        }
+        node = child;
+    }
+    node->attributes = attributes;
+    return node;
+}
+
+Machine& Machine::folder(const std::string& path, uint32_t attributes) {
+    make_path(path, attributes | plat::kAttrDirectory);
+    return *this;
+}
+
+Machine& Machine::file(const std::string& path, uint32_t attributes) {
+    make_path(path, attributes & ~plat::kAttrDirectory);
+    return *this;
+}
+
+Machine& Machine::versioned_file(const std::string& path, const plat::FixedVersion& version) {
+    FileNode* node = find_file(path);
+    if (node == nullptr) node = make_path(path, plat::kAttrArchive);
+    node->has_version_resource = true;
+    node->fixed = version;
+    return *this;
+}
+
+Machine& Machine::unversioned_resource(const std::string& path) {
+    FileNode* node = find_file(path);
+    if (node == nullptr) node = make_path(path, plat::kAttrArchive);
+    node->has_version_resource = true;
+    node->fixed.reset();
+    return *this;
+}
+
+Machine& Machine::file_version_text(const std::string& path, const std::string& text) {
+    FileNode* node = find_file(path);
+    if (node == nullptr) node = make_path(path, plat::kAttrArchive);
+    node->file_version_text = text;
+    return *this;
+}
+
+Machine& Machine::system_directory(const std::string& path) {
+    system_dir = path;
+    return *this;
+}
+
+FileNode* Machine::find_file(const std::string& path) const {
+    if (path.size() >= plat::kMaxPath) return nullptr;
+    const FileNode* node = &files;
+    for (const std::string& part : SplitPath(path)) {
+        if (!node->IsDirectory()) return nullptr;
+        node = node->Child(part);
+        if (node == nullptr) return nullptr;
+    }
+    return const_cast<FileNode*>(node);
+}
+
+uint32_t Machine::attributes(const std::string& path) const {
+    FileNode* node = find_file(path);
+    return node == nullptr ? plat::kInvalidAttributes : node->attributes;
+}
+
+Machine& Machine::code_page(unsigned cp) {
+    code_page_ = cp;
+    return *this;
+}
+
+Machine& Machine::fail_allocations(bool fail) {
+    allocations_fail = fail;
+    return *this;
+}
+
+}  // namespace sim

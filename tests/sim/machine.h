@@ -1,0 +1,132 @@
+// A simulated Windows machine for the native tests.
+//
+// A test builds the machine it needs in a few lines: installer session with
+// properties, product and feature states; registry keys and values of any type,
+// keys that refuse write access; folders and files with attributes and version
+// resources; the ANSI code page. The platform functions of src/platform are
+// implemented against the current machine (tests/sim/*.cpp), behaving as Windows
+// does at the points the library relies on, and every open handle, search and
+// memory block is counted so a test can see a leak.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/catalogue.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/version.h"
+
+namespace sim {
+
+// Case-insensitive ordering for key, value and file names (ASCII folding, as the
+// names the library uses are ASCII).
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+std::string Upper(const std::string& text);
+
+struct RegValue {
+    uint32_t type = plat::kRegSz;
+    std::string data;  // raw bytes as stored
+};
+
+struct RegKeyNode {
+    bool deny_write = false;
+    std::map<std::string, std::unique_ptr<RegKeyNode>, NoCaseLess> subkeys;
+    std::map<std::string, RegValue, NoCaseLess> values;  // "" is the default value
+};
+
+struct FileNode {
+    std::string name;  // as stored on disk
+    uint32_t attributes = plat::kAttrArchive;
+    std::vector<std::unique_ptr<FileNode>> children;  // in listing order
+    // Version resource: absent, present with a fixed record, or present without one.
+    bool has_version_resource = false;
+    std::optional<plat::FixedVersion> fixed;
+    std::optional<std::string> file_version_text;  // overrides the text the installer reports
+
+    bool IsDirectory() const { return (attributes & plat::kAttrDirectory) != 0; }
+    FileNode* Child(const std::string& child_name) const;
+};
+
+// Product version "a.b.c.d" as a fixed record, file version equal unless given.
+plat::FixedVersion Version(const char* product, const char* file = nullptr);
+
+class Machine {
+public:
+    static const plat::InstallerHandle kSession = 0x1001;
+
+    Machine();
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // --- installer session -------------------------------------------------
+    plat::InstallerHandle session() const { return kSession; }
+    Machine& property(const std::string& name, const std::string& value);
+    std::string property(const std::string& name) const;  // "" when unset
+    bool has_property(const std::string& name) const;
+    Machine& product(const std::string& code, int32_t state);
+    Machine& product(cat::Product label, int32_t state) { return product(cat::kProductCode[label], state); }
+    Machine& feature(const std::string& code, const std::string& feature, int32_t state);
+
+    // What the library did with the installer, in order.
+    std::vector<std::string> product_queries;  // product codes asked for
+    std::vector<std::pair<std::string, std::optional<std::string>>> property_writes;  // nullopt: removed
+    int feature_queries = 0;
+
+    // --- registry ----------------------------------------------------------
+    Machine& key(plat::RegRoot root, const std::string& path, bool deny_write = false);
+    Machine& value(plat::RegRoot root, const std::string& path, const std::string& name, uint32_t type,
+                   const std::string& bytes);
+    Machine& text_value(plat::RegRoot root, const std::string& path, const std::string& name,
+                        const std::string& text);  // REG_SZ, terminator stored
+    Machine& number_value(plat::RegRoot root, const std::string& path, const std::string& name, uint32_t number);
+    RegKeyNode* find_key(plat::RegRoot root, const std::string& path);
+
+    // --- files -------------------------------------------------------------
+    Machine& folder(const std::string& path, uint32_t attributes = plat::kAttrDirectory);
+    Machine& file(const std::string& path, uint32_t attributes = plat::kAttrArchive);
+    Machine& versioned_file(const std::string& path, const plat::FixedVersion& version);
+    Machine& unversioned_resource(const std::string& path);  // a resource without a fixed record
+    Machine& file_version_text(const std::string& path, const std::string& text);
+    Machine& system_directory(const std::string& path);  // "" makes the query fail
+    FileNode* find_file(const std::string& path) const;
+    uint32_t attributes(const std::string& path) const;
+    std::string system_dir = "C:\\WINDOWS\\system32";
+
+    // --- text --------------------------------------------------------------
+    // 1252 (single-byte, Western) or 932 (double-byte, Japanese).
+    Machine& code_page(unsigned cp);
+    unsigned code_page() const { return code_page_; }
+
+    // --- resources -----------------------------------------------------------
+    Machine& fail_allocations(bool fail);
+    bool allocations_fail = false;
+    int open_keys = 0;
+    int open_searches = 0;
+    int live_blocks = 0;
+    int open_handles() const { return open_keys + open_searches + live_blocks; }
+
+    std::map<std::string, std::string> properties;
+    std::map<std::string, int32_t, NoCaseLess> products;
+    std::map<std::pair<std::string, std::string>, int32_t> features;  // (upper code, feature)
+    RegKeyNode registry[3];
+    FileNode files;  // the root above the drives
+
+private:
+    FileNode* make_path(const std::string& path, uint32_t attributes);
+    unsigned code_page_ = 1252;
+};
+
+// The machine the platform functions act on; a test creates one per case.
+Machine& current();
+
+// Splits "C:\a\\b\" into its non-empty parts.
+std::vector<std::string> SplitPath(const std::string& path);
+
+}  // namespace sim
