@@ -153,6 +153,18 @@ bool Machine::StringValue(HKEY root, const std::string& path, const std::string&
     return rc == ERROR_SUCCESS || Fail("cannot write " + path + "\\" + name, rc);
 }
 
+bool Machine::Value(HKEY root, const std::string& path, const std::string& name, DWORD type,
+                    const std::string& bytes)
+{
+    HKEY k;
+    if (!Create(root, path, &k))
+        return false;
+    LONG rc = RegSetValueExA(k, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                             static_cast<DWORD>(bytes.size()));
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS || Fail("cannot write " + path + "\\" + name, rc);
+}
+
 bool Machine::DwordValue(HKEY root, const std::string& path, const std::string& name, DWORD value)
 {
     HKEY k;

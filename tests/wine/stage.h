@@ -37,6 +37,8 @@ public:
     bool Key(HKEY root, const std::string& path);
     bool StringValue(HKEY root, const std::string& path, const std::string& name, const std::string& value);
     bool DwordValue(HKEY root, const std::string& path, const std::string& name, DWORD value);
+    // A value of any type, its bytes as stored.
+    bool Value(HKEY root, const std::string& path, const std::string& name, DWORD type, const std::string& bytes);
     // The key stays readable; opening it for writing fails with access denied.
     bool DenyWrite(HKEY root, const std::string& path);
 

@@ -1,0 +1,388 @@
+// The scenario tables against Wine's real Windows: the Windows Installer
+// (msi.dll), the registry and the desktop, with the real Rovendal.dll.
+//
+//   scenario_runner.exe DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] [NAME...]
+//
+// For each scenario (or only those named): stage the machine through real
+// APIs (the registry keys that make the installer report each product and
+// feature state, the scenario's keys and values), open a session on the
+// package without installing it (MsiOpenPackage "#handle"), set the
+// scenario's properties, call the entry by its exported name, and compare the
+// result and the properties.  A scenario this machine cannot stage prints
+// "SKIP name: reason".
+//
+// --balance ROUNDS: afterwards, for every entry, repeat one of its scenarios
+// ROUNDS times (fewer for entries that start programs) and require the same
+// counts of kernel handles, GDI objects and windows after as before
+// (resources.h says how they are counted under Wine).
+//
+// Last line: "wine: N passed, N failed, N skipped".
+#include <windows.h>
+#include <msi.h>
+#include <msiquery.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "entry_calls.h"
+#include "host_util.h"
+#include "resources.h"
+#include "scenarios/scenario.h"
+#include "stage.h"
+
+namespace {
+
+struct Outcome {
+    enum Kind { pass, fail, skip } kind;
+    std::string detail;
+};
+
+bool StageableProduct(int32_t s) { return s == 5 || s == 2 || s == 1 || s == -1; }
+bool StageableFeature(int32_t s) { return s == 3 || s == 4 || s == 2 || s == 1 || s == -1; }
+
+// Why this machine cannot stage the scenario, or "".
+std::string CannotStage(const scn::Scenario& s)
+{
+    if (!s.wine_skip.empty())
+        return s.wine_skip;
+    for (const scn::Product& p : s.machine.products)
+        if (!StageableProduct(p.state))
+            return "the installer reports product state " + std::to_string(p.state) +
+                   " only for broken registrations, which cannot be staged through the registry";
+    for (const scn::Feature& f : s.machine.features)
+        if (!StageableFeature(f.state))
+            return "feature state " + std::to_string(f.state) + " cannot be staged through the registry";
+    return "";
+}
+
+void RootAndPath(plat::RegRoot root, const std::string& path, HKEY* key, std::string* full)
+{
+    switch (root) {
+    case plat::RegRoot::ClassesRoot:
+        // The machine part of the merged view; Wine shows no per-user classes.
+        *key = HKEY_LOCAL_MACHINE;
+        *full = "Software\\Classes\\" + path;
+        return;
+    case plat::RegRoot::CurrentUser:
+        *key = HKEY_CURRENT_USER;
+        *full = path;
+        return;
+    default:
+        *key = HKEY_LOCAL_MACHINE;
+        *full = path;
+    }
+}
+
+bool Stage(wstage::Machine& m, const scn::Machine& w, std::string* error)
+{
+    bool ok = true;
+    for (const scn::Product& p : w.products)
+        ok = ok && m.Product(p.code, p.state);
+    for (const scn::Feature& f : w.features)
+        ok = ok && m.Feature(f.code, f.feature, f.state);
+    for (const scn::RegValue& v : w.values) {
+        HKEY root;
+        std::string path;
+        RootAndPath(v.root, v.key, &root, &path);
+        ok = ok && m.Value(root, path, v.name, v.type, v.bytes);
+    }
+    for (const scn::RegKey& k : w.keys) {
+        HKEY root;
+        std::string path;
+        RootAndPath(k.root, k.path, &root, &path);
+        ok = ok && (k.deny_write ? m.DenyWrite(root, path) : m.Key(root, path));
+    }
+    if (!ok)
+        *error = m.Error();
+    return ok;
+}
+
+class Session {
+public:
+    explicit Session(const std::string& package)
+    {
+        if (MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_READONLY, &db_) != ERROR_SUCCESS)
+            return;
+        char spec[32];
+        std::snprintf(spec, sizeof spec, "#%lu", static_cast<unsigned long>(db_));
+        MsiOpenPackageA(spec, &session_);
+    }
+    ~Session()
+    {
+        if (session_)
+            MsiCloseHandle(session_);
+        if (db_)
+            MsiCloseHandle(db_);
+    }
+    MSIHANDLE handle() const { return session_; }
+
+    std::string Get(const std::string& name) const
+    {
+        std::vector<char> buf(1024);
+        DWORD n = static_cast<DWORD>(buf.size());
+        UINT rc = MsiGetPropertyA(session_, name.c_str(), buf.data(), &n);
+        if (rc == ERROR_MORE_DATA) {
+            buf.resize(n + 1);
+            n = static_cast<DWORD>(buf.size());
+            rc = MsiGetPropertyA(session_, name.c_str(), buf.data(), &n);
+        }
+        return rc == ERROR_SUCCESS ? std::string(buf.data()) : std::string();
+    }
+
+private:
+    MSIHANDLE db_ = 0;
+    MSIHANDLE session_ = 0;
+};
+
+// Calls the entry with the scenario's arguments; returns the raw result.
+uintptr_t CallEntry(FARPROC entry, const scn::EntryInfo& e, MSIHANDLE session,
+                    const std::vector<const char*>& texts)
+{
+    void* fn = reinterpret_cast<void*>(entry);
+    typedef uintptr_t(__stdcall * Fn0)();
+    typedef uintptr_t(__stdcall * Fn1)(uintptr_t);
+    typedef uintptr_t(__stdcall * Fn2)(uintptr_t, uintptr_t);
+    if (std::strcmp(e.kind, "CA") == 0)
+        return reinterpret_cast<Fn1>(fn)(session);
+    auto arg = [&](size_t i) { return reinterpret_cast<uintptr_t>(i < texts.size() ? texts[i] : nullptr); };
+    switch (e.bytes) {
+    case 0: return reinterpret_cast<Fn0>(fn)();
+    case 4: return reinterpret_cast<Fn1>(fn)(arg(0));
+    default: return reinterpret_cast<Fn2>(fn)(arg(0), arg(1));
+    }
+}
+
+std::vector<const char*> Texts(const scn::Call& call)
+{
+    std::vector<const char*> texts;
+    for (const auto& a : call.args)
+        texts.push_back(a ? a->c_str() : nullptr);
+    return texts;
+}
+
+Outcome Run(HMODULE dll, const std::string& package, const scn::Scenario& s, wstage::Machine& machine)
+{
+    const scn::EntryInfo* e = scn::FindEntry(s.call.entry);
+    if (!e)
+        return {Outcome::fail, "no entry " + s.call.entry + " in the entry list"};
+    std::string why = CannotStage(s);
+    if (!why.empty())
+        return {Outcome::skip, why};
+    FARPROC fn = GetProcAddress(dll, e->export_name);
+    if (!fn)
+        return {Outcome::fail, std::string(e->export_name) + " is not exported"};
+
+    machine.Reset();
+    std::string error;
+    if (!Stage(machine, s.machine, &error))
+        return {Outcome::fail, "staging failed: " + error};
+    Session session(package);
+    if (!session.handle())
+        return {Outcome::fail, "cannot open a session on " + package};
+    for (const scn::Property& p : s.machine.properties)
+        if (MsiSetPropertyA(session.handle(), p.name.c_str(), p.value.c_str()) != ERROR_SUCCESS)
+            return {Outcome::fail, "cannot set " + p.name};
+
+    std::vector<const char*> texts = Texts(s.call);
+    host_enter(s.name.c_str());
+    uintptr_t result = CallEntry(fn, *e, session.handle(), texts);
+
+    std::string wrong;
+    const bool ca = std::strcmp(e->kind, "CA") == 0;
+    const bool narrow = std::strncmp(e->kind, "I16", 3) == 0;
+    if (ca && static_cast<uint32_t>(result) != 0)
+        wrong += " returned " + std::to_string(static_cast<uint32_t>(result)) + ", not 0;";
+    if (s.expect.result) {
+        long got = narrow ? static_cast<int16_t>(result) : static_cast<int32_t>(result);
+        long want = narrow ? static_cast<int16_t>(*s.expect.result) : *s.expect.result;
+        if (got != want)
+            wrong += " result " + std::to_string(got) + ", expected " + std::to_string(want) + ";";
+    }
+    for (const scn::Property& p : s.expect.properties) {
+        std::string got = session.Get(p.name);
+        if (got != p.value)
+            wrong += " " + p.name + " = \"" + got + "\", expected " +
+                     (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"") + ";";
+    }
+    machine.Reset();
+    if (!wrong.empty())
+        return {Outcome::fail, s.call.entry + ":" + wrong};
+    return {Outcome::pass, s.call.entry};
+}
+
+// --- handle balance -----------------------------------------------------------
+
+// Installer queries that keep a handle open under Wine 8 on their own:
+// MsiQueryFeatureStateA for a feature with components (states 3 and 4) leaves
+// one key open per call.  The balance of an entry that makes such a query is
+// compared with the same number of direct calls.
+struct InstallerLeak {
+    const char* entry;
+    const char* api;
+    void (*query)(const std::vector<const char*>& texts);
+};
+
+InstallerLeak* InstallerLeakOf(const char* entry)
+{
+    static InstallerLeak leaks[] = {
+        {"_VANTYXFeatureCheck@8", "MsiQueryFeatureStateA",
+         [](const std::vector<const char*>& t) {
+             MsiQueryFeatureStateA(t.size() > 0 ? t[0] : nullptr, t.size() > 1 ? t[1] : nullptr);
+         }},
+    };
+    for (InstallerLeak& l : leaks)
+        if (std::strcmp(l.entry, entry) == 0)
+            return &l;
+    return nullptr;
+}
+
+// A scenario that reaches a finding does the most work: prefer it.
+const scn::Scenario* BalanceScenario(const std::vector<scn::Scenario>& all, const std::string& entry)
+{
+    const scn::Scenario* first = nullptr;
+    for (const scn::Scenario& s : all) {
+        if (s.call.entry != entry || !CannotStage(s).empty())
+            continue;
+        if (!first)
+            first = &s;
+        bool finds = s.expect.result && *s.expect.result != 0;
+        for (const scn::Property& p : s.expect.properties)
+            finds = finds || !p.value.empty();
+        if (finds)
+            return &s;
+    }
+    return first;
+}
+
+Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::Scenario>& all,
+                const scn::EntryInfo& e, int rounds)
+{
+    FARPROC fn = GetProcAddress(dll, e.export_name);
+    if (!fn)
+        return {Outcome::fail, "not exported"};
+    const calls::Entry* ce = calls::Find(e.export_name);
+    if (ce && calls::StartsPrograms(*ce) && rounds > 20)
+        rounds = 20;
+
+    wstage::Machine machine;
+    const scn::Scenario* s = BalanceScenario(all, e.export_name);
+    std::string error;
+    if (s && !Stage(machine, s->machine, &error))
+        return {Outcome::fail, "staging failed: " + error};
+    Session session(package);
+    if (!session.handle())
+        return {Outcome::fail, "cannot open a session on " + package};
+    std::vector<const char*> texts;
+    std::string what;
+    if (s) {
+        for (const scn::Property& p : s->machine.properties)
+            MsiSetPropertyA(session.handle(), p.name.c_str(), p.value.c_str());
+        texts = Texts(s->call);
+        what = "as in " + s->name;
+    } else {
+        uintptr_t a[2];
+        int n = ce ? calls::Arguments(*ce, 0, a) : 0;
+        for (int i = 0; i < n; ++i)
+            texts.push_back(reinterpret_cast<const char*>(a[i]));
+        what = "with harmless arguments";
+    }
+
+    host_enter(e.export_name);
+    // The first calls may load system libraries and open cached keys for good.
+    for (int i = 0; i < 3; ++i)
+        CallEntry(fn, e, session.handle(), texts);
+    resources::Counts before = resources::Measure();
+    for (int i = 0; i < rounds; ++i)
+        CallEntry(fn, e, session.handle(), texts);
+    resources::Counts after = resources::Measure();
+    if (before.handles < 0 || before.gdi < 0)
+        return {Outcome::fail, "cannot count the process's handles here (" + before.Show() + ")"};
+
+    // What Wine's own installer keeps per query is not the entry's to close.
+    long allowed = 0;
+    std::string note;
+    if (InstallerLeak* leak = InstallerLeakOf(e.export_name)) {
+        for (int i = 0; i < 3; ++i)
+            leak->query(texts);
+        resources::Counts b = resources::Measure();
+        for (int i = 0; i < rounds; ++i)
+            leak->query(texts);
+        allowed = resources::Measure().handles - b.handles;
+        if (allowed)
+            note = "; " + std::to_string(allowed) + " handles are kept by " + std::to_string(rounds) +
+                   " direct calls of " + leak->api + " too (Wine's installer)";
+    }
+    resources::Counts expected = before;
+    expected.handles += allowed;
+    if (!(expected == after))
+        return {Outcome::fail, std::to_string(rounds) + " calls " + what + ": " + before.Show() + " before, " +
+                                   after.Show() + " after" + note};
+    return {Outcome::pass, std::to_string(rounds) + " calls " + what + ": " + before.Show() + " before, " +
+                               after.Show() + " after" + note};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    host_start();
+    if (argc < 3) {
+        std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS] [NAME...]\n");
+        return 2;
+    }
+    char path[MAX_PATH], package[MAX_PATH];
+    host_dos_path(argv[1], path, sizeof path);
+    host_dos_path(argv[2], package, sizeof package);
+    int rounds = 0;
+    bool scenarios = true;
+    std::set<std::string> only;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--balance") == 0 && i + 1 < argc)
+            rounds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--only-balance") == 0)
+            scenarios = false;
+        else
+            only.insert(argv[i]);
+    }
+
+    // The installer shows no dialogs and keeps its own log out of the way.
+    MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
+
+    HMODULE dll = LoadLibraryA(path);
+    if (!dll) {
+        std::printf("FAIL cannot load %s (error %lu)\n", path, static_cast<unsigned long>(GetLastError()));
+        std::printf("wine: 0 passed, 1 failed, 0 skipped\n");
+        return 1;
+    }
+
+    std::vector<scn::Scenario> all;
+    for (auto table : scn::AllScenarioTables())
+        for (scn::Scenario& s : table())
+            all.push_back(std::move(s));
+
+    int passed = 0, failed = 0, skipped = 0;
+    auto report = [&](const std::string& name, const Outcome& o) {
+        const char* tag = o.kind == Outcome::pass ? "ok" : o.kind == Outcome::fail ? "FAIL" : "SKIP";
+        std::printf("%s %s: %s\n", tag, name.c_str(), o.detail.c_str());
+        (o.kind == Outcome::pass ? passed : o.kind == Outcome::fail ? failed : skipped)++;
+    };
+
+    wstage::Machine machine;
+    for (const scn::Scenario& s : all)
+        if (scenarios && (only.empty() || only.count(s.name)))
+            report(s.name, Run(dll, package, s, machine));
+
+    if (rounds > 0)
+        for (const scn::EntryInfo& e : scn::Entries())
+            if (only.empty() || only.count(e.export_name))
+                report(std::string("balance ") + e.export_name, Balance(dll, package, all, e, rounds));
+
+    FreeLibrary(dll);
+    std::printf("wine: %d passed, %d failed, %d skipped\n", passed, failed, skipped);
+    return failed ? 1 : 0;
+}
