@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake make g++ python3 libgtest-dev libgmock-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-    wine wine64 wine32:i386 msitools qemu-user
+    wine wine64 wine32:i386 msitools wixl qemu-user
 )
 
 missing=()
@@ -15,7 +15,17 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# 32-bit Wine runs through qemu-i386: register it with binfmt_misc (root only).
+# Only warn here; the tests that need it fail and say why.
+register_binfmt() {
+    "$(dirname "$0")/wine-env.sh" binfmt ||
+        echo "bootstrap: warning: 32-bit Windows programs cannot run on this machine" >&2
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+    register_binfmt
+    exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "bootstrap: missing packages (${missing[*]}); run as root to install them" >&2
@@ -28,3 +38,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+register_binfmt

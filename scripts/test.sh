@@ -29,8 +29,50 @@ cross() {
     done
 }
 
+# The Windows checks.  Static ones read the built files; the others run under
+# Wine and share one session: a working copy of the template prefix (made once
+# per machine) and one wineserver, stopped at the end.
+# ctest_log NAME CTEST-ARGS...: full output in build/logs/NAME.log; prints the
+# closing lines, every SKIP with its reason, and on failure the failing lines.
+ctest_log() {
+    local log=build/logs/$1.log
+    shift
+    mkdir -p build/logs
+    if ctest -V "$@" >"$log" 2>&1; then
+        grep -h '^[0-9]*: SKIP ' "$log" | sed 's/^[0-9]*: /  /'
+        tail -n 3 "$log" | grep -v '^$'
+    else
+        grep -h -E '^[0-9]*: (FAIL|SKIP) |Timeout|Exception|Not Run' "$log" | sed 's/^[0-9]*: /  /' | tail -n 40
+        tail -n 8 "$log" | grep -v '^$'
+        echo "  (full output: $log)"
+        return 1
+    fi
+}
+pe_static() {
+    ctest_log pe32-static --test-dir build/win32 -R '^pe32\.static$' &&
+        ctest_log pe64-static --test-dir build/win64 -R '^pe64\.static$'
+}
+wine_tier() {
+    ctest_log wine --test-dir build/win64 -R '^wine\.'
+}
+pe32_under_wine() {
+    ctest_log pe32-wine --test-dir build/win32 -R '^pe32\.abi_host$'
+}
+
 tier "native tier: simulated machine" native
 tier "cross build: win32 and win64 DLLs" cross
+tier "PE checks: exports, imports, version resource, stack clean-up in the code" pe_static
+
+. scripts/wine-env.sh
+trap wine_session_stop EXIT
+if tier "Wine session: template prefix and server" wine_session_start; then
+    tier "Wine tier: scenarios, handle balance, real installations (64-bit build)" wine_tier
+    tier "PE32 under 32-bit Wine: every export by its decorated name, stack pointer kept" pe32_under_wine
+    wine_session_stop
+else
+    summary+=("FAIL  Wine tier and PE32 under 32-bit Wine: no Wine session (see above)")
+    status=1
+fi
 
 echo
 printf '%s\n' "${summary[@]}"

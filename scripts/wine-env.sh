@@ -7,6 +7,10 @@
 #                                         for it, CMD run inside that environment, server stopped
 #   scripts/wine-env.sh shell             print the environment to eval for manual work
 #
+# Sourced (`. scripts/wine-env.sh`), it only defines wine_session_start and
+# wine_session_stop, which do what `run` does around a command, in the
+# calling shell: scripts/test.sh opens one session for all its Wine tiers.
+#
 # Everything lives under build/wine/: the template prefix (made once, about two
 # minutes; reused while its completion mark is there), the working prefix copied
 # from it for each run, and the scratch HOME the prefixes link Documents and
@@ -16,8 +20,6 @@
 # 32-bit Wine needs qemu-i386 registered with binfmt_misc: this kernel runs no
 # 32-bit Linux programs by itself.  When that cannot be done, `binfmt` and
 # `template` say so and fail.
-set -euo pipefail
-
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WINE_DIR=${ROVENDAL_WINE_DIR:-$ROOT/build/wine}
 TEMPLATE=$WINE_DIR/template
@@ -116,7 +118,7 @@ cmd_template() {
 
 # ---------------------------------------------------------------------------
 SERVER_UP=
-stop_server() {
+wine_session_stop() {
     if [ -n "$SERVER_UP" ]; then
         WINEPREFIX=$RUN_PREFIX "$WINESERVER" -k 2>/dev/null || true
         WINEPREFIX=$RUN_PREFIX "$WINESERVER" -w 2>/dev/null || true
@@ -124,37 +126,46 @@ stop_server() {
     fi
 }
 
-cmd_run() {
-    [ $# -gt 0 ] || die "usage: wine-env.sh run CMD [ARG...]"
-    cmd_template
+# A fresh working prefix copied from the template, its server kept up, and
+# the Wine variables exported into the calling shell.
+wine_session_start() {
+    (set -euo pipefail; cmd_template) || return 1
     local start=$SECONDS
     if [ -d "$RUN_PREFIX" ]; then
         WINEPREFIX=$RUN_PREFIX "$WINESERVER" -k 2>/dev/null || true
         rm -rf "$RUN_PREFIX"
     fi
-    cp -a "$TEMPLATE" "$RUN_PREFIX"
+    cp -a "$TEMPLATE" "$RUN_PREFIX" || return 1
     wine_exports "$RUN_PREFIX"
-    trap stop_server EXIT
-    trap 'exit 130' INT TERM
-    "$WINESERVER" -p 900
+    "$WINESERVER" -p 900 || return 1
     SERVER_UP=1
     say "working prefix ready in $((SECONDS - start)) s"
+}
+
+cmd_run() {
+    [ $# -gt 0 ] || die "usage: wine-env.sh run CMD [ARG...]"
+    trap wine_session_stop EXIT
+    trap 'exit 130' INT TERM
+    wine_session_start || exit 1
     local rc=0
     "$@" || rc=$?
-    stop_server
+    wine_session_stop
     return $rc
 }
 
 cmd_shell() {
     wine_exports "$RUN_PREFIX"
-    printf 'export WINEPREFIX=%q HOME=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q WINE64=%q WINE32=%q WINESERVER=%q\n' \
-        "$WINEPREFIX" "$HOME" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$WINE64" "$WINE32" "$WINESERVER"
+    printf 'export WINEPREFIX=%q HOME=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q WINE64=%q WINE32=%q WINESERVER=%q ROVENDAL_WINE_SESSION=%q\n' \
+        "$WINEPREFIX" "$HOME" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$WINE64" "$WINE32" "$WINESERVER" "$ROVENDAL_WINE_SESSION"
 }
 
-case "${1:-}" in
-    binfmt) cmd_binfmt ;;
-    template) cmd_template ;;
-    run) shift; cmd_run "$@" ;;
-    shell) cmd_shell ;;
-    *) die "usage: wine-env.sh binfmt|template|run CMD...|shell" ;;
-esac
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    case "${1:-}" in
+        binfmt) cmd_binfmt ;;
+        template) check_tools; cmd_template ;;
+        run) shift; cmd_run "$@" ;;
+        shell) cmd_shell ;;
+        *) die "usage: wine-env.sh binfmt|template|run CMD...|shell" ;;
+    esac
+fi

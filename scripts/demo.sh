@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Shows the library at work: real installations under Wine whose custom
+# actions are the library's entries, each told in one line.
+#
+# It runs the 64-bit build of the same sources (build/win64), because a 32-bit
+# process under Wine goes through an emulator here and takes about a minute to
+# start; the shipped PE32 is build/win32/Rovendal.dll, built by the same
+# command.  The first run on a machine makes the Wine prefix (a few minutes);
+# later runs take well under a minute.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+exe=build/win64/tests/wine/install_check.exe
+msi=build/win64/tests/wine/detect.msi
+if [ ! -f "$exe" ] || [ ! -f "$msi" ]; then
+    cmake --preset win64 >/dev/null
+    cmake --build --preset win64 >/dev/null
+fi
+
+echo "Sample installations under Wine (msiexec /qn), custom actions from the 64-bit build for speed:"
+scripts/wine-env.sh run scripts/wine-exec.sh 64 "$exe" "$msi" build/win64/tests/wine/demo-logs --demo |
+    sed 's/^/  /'
+echo "Installer logs: build/win64/tests/wine/demo-logs/"
