@@ -42,14 +42,14 @@ ctest_log() {
         grep -h '^[0-9]*: SKIP ' "$log" | sed 's/^[0-9]*: /  /'
         tail -n 3 "$log" | grep -v '^$'
     else
-        grep -h -E '^[0-9]*: (FAIL|SKIP) |Timeout|Exception|Not Run' "$log" | sed 's/^[0-9]*: /  /' | tail -n 40
+        grep -h -E '^[0-9]+: .*(FAIL|SKIP)|Timeout|Exception|Not Run' "$log" | sed 's/^[0-9]*: /  /' | tail -n 40
         tail -n 8 "$log" | grep -v '^$'
         echo "  (full output: $log)"
         return 1
     fi
 }
 pe_static() {
-    ctest_log pe32-static --test-dir build/win32 -R '^pe32\.static$' &&
+    ctest_log pe32-static --test-dir build/win32 -R '^pe32\.static' &&
         ctest_log pe64-static --test-dir build/win64 -R '^pe64\.static$'
 }
 wine_tier() {

@@ -139,6 +139,10 @@ wine_session_start() {
     wine_exports "$RUN_PREFIX"
     "$WINESERVER" -p 900 || return 1
     SERVER_UP=1
+    # Start Wine's own services (services.exe, rpcss, plugplay ...) now, away
+    # from any caller's output: started by a test program they would inherit
+    # its output pipe and keep CTest waiting for it until the time-out.
+    "$WINE64" cmd.exe /c exit </dev/null >/dev/null 2>&1 || return 1
     say "working prefix ready in $((SECONDS - start)) s"
 }
 

@@ -7,7 +7,7 @@
 # Inside `scripts/wine-env.sh run` it uses that session's prefix and server;
 # called on its own it starts such a session for this one program.  A 32-bit
 # program runs through qemu-i386 and is bounded by ROVENDAL_WINE32_TIMEOUT
-# seconds (default 900).
+# seconds (default 840, inside CTest's 900).
 set -euo pipefail
 bits=${1:?usage: wine-exec.sh 64|32 PROGRAM [ARG...]}
 shift
@@ -16,6 +16,6 @@ if [ -z "${ROVENDAL_WINE_SESSION:-}" ]; then
 fi
 case "$bits" in
     64) exec "$WINE64" "$@" ;;
-    32) exec timeout --kill-after=10 "${ROVENDAL_WINE32_TIMEOUT:-900}" "$WINE32" "$@" ;;
+    32) exec timeout --kill-after=10 "${ROVENDAL_WINE32_TIMEOUT:-840}" "$WINE32" "$@" ;;
     *) echo "wine-exec.sh: 64 or 32, not $bits" >&2; exit 2 ;;
 esac

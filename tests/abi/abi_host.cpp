@@ -101,23 +101,23 @@ bool CheckEntry(HMODULE dll, const calls::Entry& e)
         return false;
     }
     uint32_t args[2] = {static_cast<uint32_t>(a[0]), static_cast<uint32_t>(a[1])};
-    host_enter(name);
+    // The name goes out before the call: if it never returns, the output ends with it.
+    std::printf("%s: ", name);
+    host::HostEnter(name);
     abi_call(reinterpret_cast<void*>(fn), nargs, args);
 
     if (g_esp_after != g_esp_before) {
         long removed = static_cast<long>(g_esp_after - (g_esp_before - 4u * nargs));
-        std::printf("FAIL %s: removed %ld argument bytes from the stack, its name declares %d\n", name,
-                    removed, e.bytes);
+        std::printf("FAIL: removed %ld argument bytes from the stack, its name declares %d\n", removed, e.bytes);
         return false;
     }
     if (g_ebx_after != 0x5eed0b1c || g_esi_after != 0x5eed0e51 || g_edi_after != 0x5eed0ed1 ||
         g_ebp_after != g_ebp_before) {
-        std::printf("FAIL %s: did not preserve EBX/ESI/EDI/EBP (%08x %08x %08x %08x)\n", name,
-                    g_ebx_after, g_esi_after, g_edi_after, g_ebp_after);
+        std::printf("FAIL: did not preserve EBX/ESI/EDI/EBP (%08x %08x %08x %08x)\n", g_ebx_after, g_esi_after,
+                    g_edi_after, g_ebp_after);
         return false;
     }
-    std::printf("ok %s: found by its decorated name only; removed its %d bytes; kept EBX/ESI/EDI/EBP\n",
-                name, e.bytes);
+    std::printf("ok: found by its decorated name only; removed its %d bytes; kept EBX/ESI/EDI/EBP\n", e.bytes);
     return true;
 }
 
@@ -125,7 +125,7 @@ bool CheckEntry(HMODULE dll, const calls::Entry& e)
 
 int main(int argc, char** argv)
 {
-    host_start();
+    host::HostStart(host::Watch::hook);
     if (argc < 3) {
         std::printf("usage: abi_host DLL _Name@N...\n");
         return 2;
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     }
 
     char path[MAX_PATH];
-    host_dos_path(argv[1], path, sizeof path);
+    host::DosPath(argv[1], path, sizeof path);
     HMODULE dll = LoadLibraryA(path);
     if (!dll) {
         std::printf("FAIL cannot load %s (error %lu)\n", path, static_cast<unsigned long>(GetLastError()));
@@ -154,7 +154,7 @@ int main(int argc, char** argv)
     }
     for (const calls::Entry& e : calls::kEntries)
         (CheckEntry(dll, e) ? passed : failed)++;
-    host_enter("FreeLibrary");
+    host::HostEnter("FreeLibrary");
     if (!FreeLibrary(dll)) {
         std::printf("FAIL FreeLibrary: error %lu\n", static_cast<unsigned long>(GetLastError()));
         ++failed;

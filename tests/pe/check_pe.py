@@ -475,7 +475,7 @@ def main():
                 problems.append("version resource %s is %r, expected %r" % (key, strings.get(key), want))
 
     checked = ""
-    if args.arch == "i386" and not missing:
+    if args.arch == "i386":
         problems += check_stack_cleanup(pe, args.dll, {k: v for k, v in exports.items() if k in wanted},
                                         args.objdump)
         checked = ", stack clean-up of each"

@@ -1,88 +1,111 @@
-/* Shared pieces of the host programs that call the library under Wine.
- *
- * - A watcher thread answers any message box the process shows (Cancel, or
- *   close), so an entry that asks the user cannot hang an unattended run, and
- *   ends the process when one entry runs longer than its time limit.
- * - An unhandled-exception filter names the entry that crashed.
- */
-#ifndef ROVENDAL_TESTS_HOST_UTIL_H
-#define ROVENDAL_TESTS_HOST_UTIL_H
+// Shared pieces of the host programs that call the library under Wine.
+//
+// - Message boxes are answered, so an entry that asks the user cannot hang an
+//   unattended run.  HostStart(Watch::thread) starts a watcher thread that
+//   answers them (Cancel, then close) and stops the process when one entry
+//   runs longer than its limit; HostStart(Watch::hook) answers them from a
+//   hook on the calling thread and starts no thread (the 32-bit host: under
+//   qemu a second thread makes the process slow to end), leaving the time
+//   limit to the caller.
+// - An unhandled-exception filter names the entry that crashed.
+// - Each call is announced with HostEnter, so a hang or crash names its entry.
+#pragma once
 
 #include <windows.h>
-#include <stdio.h>
 
-static const char *volatile g_current_entry = "(none)";
-static volatile LONG g_entry_serial;       /* bumped at each call */
-static volatile LONG g_boxes_answered;
-static DWORD g_entry_limit_ms = 180000;
+#include <cstdio>
+#include <cstring>
 
-static inline BOOL CALLBACK host_answer_box(HWND w, LPARAM lp)
+namespace host {
+
+inline const char* volatile g_entry = "(none)";
+inline volatile LONG g_serial;  // bumped at each call
+inline DWORD g_limit_ms = 180000;
+inline HHOOK g_hook;
+
+inline void Answer(HWND box)
+{
+    char title[128] = "";
+    GetWindowTextA(box, title, sizeof title);
+    std::printf("note: %s showed a message box \"%s\"; answered Cancel\n", g_entry, title);
+    std::fflush(stdout);
+    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    PostMessageA(box, WM_CLOSE, 0, 0);
+}
+
+inline bool IsDialog(HWND w)
+{
+    char cls[16] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    return std::strcmp(cls, "#32770") == 0;
+}
+
+inline BOOL CALLBACK AnswerIfMine(HWND w, LPARAM)
 {
     DWORD pid = 0;
-    char cls[64] = "";
-    (void)lp;
     GetWindowThreadProcessId(w, &pid);
-    if (pid != GetCurrentProcessId())
-        return TRUE;
-    GetClassNameA(w, cls, sizeof cls);
-    if (strcmp(cls, "#32770") == 0) {
-        char title[128] = "";
-        GetWindowTextA(w, title, sizeof title);
-        printf("note: %s showed a message box \"%s\"; answered Cancel\n", g_current_entry, title);
-        fflush(stdout);
-        PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
-        PostMessageA(w, WM_CLOSE, 0, 0);
-        InterlockedIncrement(&g_boxes_answered);
-    }
+    if (pid == GetCurrentProcessId() && IsDialog(w))
+        Answer(w);
     return TRUE;
 }
 
-static inline DWORD WINAPI host_watcher(LPVOID unused)
+inline DWORD WINAPI Watcher(LPVOID)
 {
     LONG serial = -1;
     DWORD since = GetTickCount();
-    (void)unused;
     for (;;) {
         Sleep(250);
-        EnumWindows(host_answer_box, 0);
-        if (g_entry_serial != serial) {
-            serial = g_entry_serial;
+        EnumWindows(AnswerIfMine, 0);
+        if (g_serial != serial) {
+            serial = g_serial;
             since = GetTickCount();
-        } else if (serial > 0 && GetTickCount() - since > g_entry_limit_ms) {
-            printf("FAIL %s: still running after %lu s; stopped\n", g_current_entry,
-                   (unsigned long)(g_entry_limit_ms / 1000));
-            fflush(stdout);
+        } else if (serial > 0 && GetTickCount() - since > g_limit_ms) {
+            std::printf("FAIL %s: still running after %lu s; stopped\n", g_entry,
+                        static_cast<unsigned long>(g_limit_ms / 1000));
+            std::fflush(stdout);
             ExitProcess(3);
         }
     }
-    return 0;
 }
 
-static inline LONG WINAPI host_crash(EXCEPTION_POINTERS *e)
+// A dialog of this thread is being activated: answer it once its loop runs.
+inline LRESULT CALLBACK CbtHook(int code, WPARAM wp, LPARAM lp)
 {
-    printf("FAIL %s: exception 0x%08lx at %p\n", g_current_entry,
-           (unsigned long)e->ExceptionRecord->ExceptionCode, e->ExceptionRecord->ExceptionAddress);
-    fflush(stdout);
+    if (code == HCBT_ACTIVATE && IsDialog(reinterpret_cast<HWND>(wp)))
+        Answer(reinterpret_cast<HWND>(wp));
+    return CallNextHookEx(g_hook, code, wp, lp);
+}
+
+inline LONG WINAPI Crash(EXCEPTION_POINTERS* e)
+{
+    std::printf("FAIL %s: exception 0x%08lx at %p\n", g_entry,
+                static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode),
+                e->ExceptionRecord->ExceptionAddress);
+    std::fflush(stdout);
     ExitProcess(2);
-    return EXCEPTION_EXECUTE_HANDLER;
 }
 
-static inline void host_start(void)
+enum class Watch { thread, hook };
+
+inline void HostStart(Watch watch)
 {
-    setvbuf(stdout, 0, _IONBF, 0);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    SetUnhandledExceptionFilter(host_crash);
-    CloseHandle(CreateThread(0, 0, host_watcher, 0, 0, 0));
+    SetUnhandledExceptionFilter(Crash);
+    if (watch == Watch::thread)
+        CloseHandle(CreateThread(nullptr, 0, Watcher, nullptr, 0, nullptr));
+    else
+        g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
 }
 
-static inline void host_enter(const char *name)
+inline void HostEnter(const char* name)
 {
-    g_current_entry = name;
-    InterlockedIncrement(&g_entry_serial);
+    g_entry = name;
+    InterlockedIncrement(&g_serial);
 }
 
-/* A Unix path given on the command line, as Wine sees it (Z: is /). */
-static inline void host_dos_path(const char *in, char *out, size_t size)
+// A Unix path given on the command line, as Wine sees it (Z: is /).
+inline void DosPath(const char* in, char* out, size_t size)
 {
     size_t i = 0;
     if (in[0] == '/' && size > 3) {
@@ -94,4 +117,4 @@ static inline void host_dos_path(const char *in, char *out, size_t size)
     out[i] = 0;
 }
 
-#endif
+}  // namespace host

@@ -189,7 +189,7 @@ Outcome Run(HMODULE dll, const std::string& package, const scn::Scenario& s, wst
             return {Outcome::fail, "cannot set " + p.name};
 
     std::vector<const char*> texts = Texts(s.call);
-    host_enter(s.name.c_str());
+    host::HostEnter(s.name.c_str());
     uintptr_t result = CallEntry(fn, *e, session.handle(), texts);
 
     std::string wrong;
@@ -292,7 +292,7 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
         what = "with harmless arguments";
     }
 
-    host_enter(e.export_name);
+    host::HostEnter(e.export_name);
     // The first calls may load system libraries and open cached keys for good.
     for (int i = 0; i < 3; ++i)
         CallEntry(fn, e, session.handle(), texts);
@@ -330,14 +330,14 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
 
 int main(int argc, char** argv)
 {
-    host_start();
+    host::HostStart(host::Watch::thread);
     if (argc < 3) {
         std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS] [NAME...]\n");
         return 2;
     }
     char path[MAX_PATH], package[MAX_PATH];
-    host_dos_path(argv[1], path, sizeof path);
-    host_dos_path(argv[2], package, sizeof package);
+    host::DosPath(argv[1], path, sizeof path);
+    host::DosPath(argv[2], package, sizeof package);
     int rounds = 0;
     bool scenarios = true;
     std::set<std::string> only;

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""check_pe.py must fail on a DLL with known faults, naming each of them and
+nothing that is right.
+
+    test_check_pe.py FAULTY.dll EXPECTED.def [--objdump OBJDUMP]
+"""
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Each fault and the words its line must hold.
+FAULTS = {
+    "a missing export": ["export _Missing@0 is missing"],
+    "an undecorated alias": ["unexpected export Good", "undecorated alias of _Good@4"],
+    "a cdecl function under an @4 name": ["_Wrong@4", "removes 0 bytes, the name declares 4"],
+    "no version resource": ["no version resource"],
+}
+RIGHT = ["_Good@4", "_TwoTexts@8", "_Forwarding@4"]
+
+
+def main():
+    dll, expected_def = sys.argv[1], sys.argv[2]
+    cmd = [sys.executable, os.path.join(HERE, "check_pe.py"), dll, expected_def] + sys.argv[3:]
+    run = subprocess.run(cmd, capture_output=True, text=True)
+    lines = run.stdout.splitlines()
+    problems = []
+    if run.returncode == 0:
+        problems.append("check_pe.py passed a DLL with four faults")
+    for fault, words in FAULTS.items():
+        if not any(all(w in line for w in words) for line in lines):
+            problems.append("not reported: %s" % fault)
+    for name in RIGHT:
+        for line in lines:
+            if name + ":" in line or "export %s " % name in line:
+                problems.append("reported although right: %s" % line)
+    if len(lines) != len(FAULTS):
+        problems.append("%d lines for %d faults" % (len(lines), len(FAULTS)))
+    for p in problems:
+        print("FAIL " + p)
+    if problems:
+        print("check_pe.py said:\n  " + "\n  ".join(lines + run.stderr.splitlines()))
+        return 1
+    print("ok check_pe.py reports each of the %d faults and nothing else" % len(FAULTS))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
