@@ -24,7 +24,16 @@
     X(TarnwickInstalled, 4, I32_1)               \
     X(IsPVKastel_1_3_Installed, 0, I32_0)        \
     X(GetExistProductPacks, 4, CA)               \
-    X(VANTYXFeatureCheck, 8, I32_2)
+    X(VANTYXFeatureCheck, 8, I32_2)              \
+    X(CheckPresviaVersion, 0, I16_0)             \
+    X(GetPresviaPacks, 4, CA)                    \
+    X(GetPresviaVersion, 4, CA)                  \
+    X(ReadDiscId, 4, CA)                         \
+    X(CheckAppVersion, 4, CA)                    \
+    X(CheckPV2VersionNumber, 4, CA)              \
+    X(CheckPV2VersionNumberWSE, 0, I32_0)        \
+    X(CheckVANTYXVersionNumber, 4, CA)           \
+    X(VANTYX2TypeSelected, 4, CA)
 
 #define ROV_SIGNATURE_CA(name) uint32_t ROV_ENTRY name(plat::InstallerHandle session)
 #define ROV_SIGNATURE_I16_0(name) int16_t ROV_ENTRY name()

@@ -49,12 +49,29 @@ struct RegValue {
     std::string bytes;  // as stored, terminator included for texts
 };
 
+// Every folder and file a scenario stages lies below this folder, so a tier that
+// stages them on a real disk removes the one tree afterwards.
+const char kStageRoot[] = "C:\\RovendalStage\\";
+
+// A folder (path ending in a backslash) or a file. A file with a product version
+// carries a version resource whose fixed record holds it (dotted "a.b.c.d") and
+// the file version (the product version when empty): the installer's file-version
+// text is the file version. A file without one has no version resource. Paths
+// may pass the path limit (tests of long folders): a tier on a real disk stages
+// them as long paths ("\\?\" and the wide functions).
+struct File {
+    std::string path;
+    std::string product_version;
+    std::string file_version;
+};
+
 struct Machine {
     std::vector<Product> products;
     std::vector<Feature> features;
     std::vector<Property> properties;
     std::vector<RegKey> keys;
     std::vector<RegValue> values;
+    std::vector<File> files;
 };
 
 struct Call {
@@ -82,6 +99,10 @@ inline Product Installed(cat::Product p, int32_t state = plat::kStateDefault) {
 inline std::string Code(cat::Product p) { return cat::kProductCode[p]; }
 inline RegValue Text(plat::RegRoot root, const std::string& key, const std::string& name, const std::string& text) {
     return RegValue{root, key, name, plat::kRegSz, text + std::string(1, '\0')};
+}
+inline RegValue Bytes(plat::RegRoot root, const std::string& key, const std::string& name, uint32_t type,
+                      const std::string& bytes) {
+    return RegValue{root, key, name, type, bytes};
 }
 inline RegValue Number(plat::RegRoot root, const std::string& key, const std::string& name, uint32_t n) {
     std::string bytes(4, '\0');
@@ -113,10 +134,13 @@ inline const EntryInfo* FindEntry(const std::string& export_name) {
 
 // The scenario tables, one per feature area.
 std::vector<Scenario> InstallStateScenarios();
+std::vector<Scenario> PresviaEditionScenarios();
+std::vector<Scenario> DiscIdScenarios();
+std::vector<Scenario> VersionCheckScenarios();
 
 // Every table, for runners that take them all.
 inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
-    return {&InstallStateScenarios};
+    return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios};
 }
 
 }  // namespace scn
