@@ -33,74 +33,19 @@
 #include "host_util.h"
 #include "resources.h"
 #include "scenarios/scenario.h"
+#include "scenario_stage.h"
 #include "stage.h"
 
 namespace {
+
+using wstage::CannotStage;
+using wstage::Finds;
+using wstage::Stage;
 
 struct Outcome {
     enum Kind { pass, fail, skip } kind;
     std::string detail;
 };
-
-bool StageableProduct(int32_t s) { return s == 5 || s == 2 || s == 1 || s == -1; }
-bool StageableFeature(int32_t s) { return s == 3 || s == 4 || s == 2 || s == 1 || s == -1; }
-
-// Why this machine cannot stage the scenario, or "".
-std::string CannotStage(const scn::Scenario& s)
-{
-    if (!s.wine_skip.empty())
-        return s.wine_skip;
-    for (const scn::Product& p : s.machine.products)
-        if (!StageableProduct(p.state))
-            return "the installer reports product state " + std::to_string(p.state) +
-                   " only for broken registrations, which cannot be staged through the registry";
-    for (const scn::Feature& f : s.machine.features)
-        if (!StageableFeature(f.state))
-            return "feature state " + std::to_string(f.state) + " cannot be staged through the registry";
-    return "";
-}
-
-void RootAndPath(plat::RegRoot root, const std::string& path, HKEY* key, std::string* full)
-{
-    switch (root) {
-    case plat::RegRoot::ClassesRoot:
-        // The machine part of the merged view; Wine shows no per-user classes.
-        *key = HKEY_LOCAL_MACHINE;
-        *full = "Software\\Classes\\" + path;
-        return;
-    case plat::RegRoot::CurrentUser:
-        *key = HKEY_CURRENT_USER;
-        *full = path;
-        return;
-    default:
-        *key = HKEY_LOCAL_MACHINE;
-        *full = path;
-    }
-}
-
-bool Stage(wstage::Machine& m, const scn::Machine& w, std::string* error)
-{
-    bool ok = true;
-    for (const scn::Product& p : w.products)
-        ok = ok && m.Product(p.code, p.state);
-    for (const scn::Feature& f : w.features)
-        ok = ok && m.Feature(f.code, f.feature, f.state);
-    for (const scn::RegValue& v : w.values) {
-        HKEY root;
-        std::string path;
-        RootAndPath(v.root, v.key, &root, &path);
-        ok = ok && m.Value(root, path, v.name, v.type, v.bytes);
-    }
-    for (const scn::RegKey& k : w.keys) {
-        HKEY root;
-        std::string path;
-        RootAndPath(k.root, k.path, &root, &path);
-        ok = ok && (k.deny_write ? m.DenyWrite(root, path) : m.Key(root, path));
-    }
-    if (!ok)
-        *error = m.Error();
-    return ok;
-}
 
 class Session {
 public:
@@ -250,10 +195,7 @@ const scn::Scenario* BalanceScenario(const std::vector<scn::Scenario>& all, cons
             continue;
         if (!first)
             first = &s;
-        bool finds = s.expect.result && *s.expect.result != 0;
-        for (const scn::Property& p : s.expect.properties)
-            finds = finds || !p.value.empty();
-        if (finds)
+        if (Finds(s))
             return &s;
     }
     return first;

@@ -268,8 +268,160 @@ bool Machine::Feature(const std::string& code, const std::string& feature, int s
     }
 }
 
+// --- files -------------------------------------------------------------------
+
+namespace {
+
+// "C:\a\\b" -> L"\\?\C:\a\b": the long-path form, separators single.
+std::wstring LongPath(const std::string& path)
+{
+    std::wstring out = L"\\\\?\\";
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\\' && !out.empty() && out.back() == L'\\' && out.size() > 4)
+            continue;
+        out += static_cast<wchar_t>(static_cast<unsigned char>(path[i]));
+    }
+    return out;
+}
+
+bool ParseVersion(const std::string& text, DWORD* ms, DWORD* ls)
+{
+    unsigned v[4] = {0, 0, 0, 0};
+    int n = 0;
+    size_t i = 0;
+    while (n < 4) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9')
+            return false;
+        unsigned x = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            x = x * 10 + (text[i++] - '0');
+        v[n++] = x & 0xFFFF;
+        if (i < text.size() && text[i] == '.')
+            ++i;
+        else
+            break;
+    }
+    if (i != text.size())
+        return false;
+    *ms = (v[0] << 16) | v[1];
+    *ls = (v[2] << 16) | v[3];
+    return true;
+}
+
+// A version resource holding only the fixed record.
+std::string VersionBlock(DWORD file_ms, DWORD file_ls, DWORD product_ms, DWORD product_ls)
+{
+    VS_FIXEDFILEINFO fixed = {};
+    fixed.dwSignature = 0xFEEF04BD;
+    fixed.dwStrucVersion = 0x00010000;
+    fixed.dwFileVersionMS = file_ms;
+    fixed.dwFileVersionLS = file_ls;
+    fixed.dwProductVersionMS = product_ms;
+    fixed.dwProductVersionLS = product_ls;
+    fixed.dwFileOS = VOS__WINDOWS32;
+    fixed.dwFileType = VFT_APP;
+    static const wchar_t key[] = L"VS_VERSION_INFO";
+    std::string block(6, '\0');
+    block.append(reinterpret_cast<const char*>(key), sizeof key);
+    while (block.size() % 4)
+        block += '\0';
+    block.append(reinterpret_cast<const char*>(&fixed), sizeof fixed);
+    WORD header[3] = {static_cast<WORD>(block.size()), static_cast<WORD>(sizeof fixed), 0};
+    block.replace(0, 6, reinterpret_cast<const char*>(header), 6);
+    return block;
+}
+
+}  // namespace
+
+bool Machine::File(const std::string& path, const std::string& product_version, const std::string& file_version,
+                   const std::string& base)
+{
+    const std::wstring full = LongPath(path);
+    const bool folder = full.back() == L'\\';
+    // Make the parents (and the folder itself), remembering the top-most one made.
+    for (size_t pos = 7; pos < full.size(); ++pos) {  // past "\\?\C:\"
+        if (full[pos] != L'\\')
+            continue;
+        std::wstring dir = full.substr(0, pos);
+        if (CreateDirectoryW(dir.c_str(), nullptr)) {
+            bool inside = false;
+            for (const std::wstring& f : folders_)
+                inside = inside || dir.compare(0, f.size() + 1, f + L"\\") == 0;
+            if (!inside)
+                folders_.push_back(dir);
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            return Fail("cannot make the folder of " + path, static_cast<LONG>(GetLastError()));
+        }
+    }
+    if (folder)
+        return true;
+
+    if (product_version.empty()) {
+        HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return Fail("cannot create " + path, static_cast<LONG>(GetLastError()));
+        CloseHandle(h);
+        return true;
+    }
+
+    DWORD pms, pls, fms, fls;
+    if (!ParseVersion(product_version, &pms, &pls) ||
+        !ParseVersion(file_version.empty() ? product_version : file_version, &fms, &fls))
+        return Fail("not a dotted version: " + product_version + " / " + file_version, 0);
+    // Stamp a copy in a short path, then move it into place (the resource
+    // functions take no long paths).
+    char temp_dir[MAX_PATH], temp[MAX_PATH];
+    GetTempPathA(sizeof temp_dir, temp_dir);
+    GetTempFileNameA(temp_dir, "rov", 0, temp);
+    if (!CopyFileA(base.c_str(), temp, FALSE))
+        return Fail("cannot copy " + base, static_cast<LONG>(GetLastError()));
+    std::string block = VersionBlock(fms, fls, pms, pls);
+    HANDLE update = BeginUpdateResourceA(temp, FALSE);
+    bool stamped = update && UpdateResourceA(update, RT_VERSION, MAKEINTRESOURCEA(1),
+                                             MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), &block[0],
+                                             static_cast<DWORD>(block.size()));
+    if (update && !EndUpdateResourceA(update, !stamped))
+        stamped = false;
+    if (!stamped) {
+        DeleteFileA(temp);
+        return Fail("cannot stamp a version on " + path, static_cast<LONG>(GetLastError()));
+    }
+    std::wstring wide_temp(temp, temp + std::strlen(temp));
+    if (!MoveFileExW(wide_temp.c_str(), full.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+        DWORD e = GetLastError();
+        DeleteFileA(temp);
+        return Fail("cannot place " + path, static_cast<LONG>(e));
+    }
+    return true;
+}
+
+static void RemoveTree(const std::wstring& dir)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring child = dir + L"\\" + name;
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(child);
+            else
+                DeleteFileW(child.c_str());
+        } while (FindNextFileW(find, &fd));
+        FindClose(find);
+    }
+    SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(dir.c_str());
+}
+
 void Machine::Reset()
 {
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
+        RemoveTree(*it);
+    folders_.clear();
     for (const Staged& s : locked_)
         SetDacl(s.root, s.path, "D:P(A;;KA;;;WD)");
     locked_.clear();

@@ -42,6 +42,14 @@ public:
     // The key stays readable; opening it for writing fails with access denied.
     bool DenyWrite(HKEY root, const std::string& path);
 
+    // A folder (path ending in a backslash) or a file, parents made as needed;
+    // paths may pass the path limit.  A file with a product version is a small
+    // program whose version resource holds it (and the file version, or the
+    // product version again when that is empty); a file without one is empty.
+    // `base` is a program with a version resource to copy and restamp.
+    bool File(const std::string& path, const std::string& product_version, const std::string& file_version,
+              const std::string& base);
+
     // Removes everything staged since the last Reset.
     void Reset();
 
@@ -58,6 +66,7 @@ private:
     };
     std::vector<Staged> staged_;   // top-most keys created, deleted by Reset
     std::vector<Staged> locked_;   // keys whose write access was taken away
+    std::vector<std::wstring> folders_;  // top-most folders created, removed by Reset
     std::string error_;
 };
 

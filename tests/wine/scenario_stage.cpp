@@ -1,0 +1,121 @@
+#include "scenario_stage.h"
+
+#include <windows.h>
+
+namespace wstage {
+namespace {
+
+bool StageableProduct(int32_t s) { return s == 5 || s == 2 || s == 1 || s == -1; }
+bool StageableFeature(int32_t s) { return s == 3 || s == 4 || s == 2 || s == 1 || s == -1; }
+
+void RootAndPath(plat::RegRoot root, const std::string& path, HKEY* key, std::string* full)
+{
+    switch (root) {
+    case plat::RegRoot::ClassesRoot:
+        // The machine part of the merged view; Wine shows no per-user classes.
+        *key = HKEY_LOCAL_MACHINE;
+        *full = "Software\\Classes\\" + path;
+        return;
+    case plat::RegRoot::CurrentUser:
+        *key = HKEY_CURRENT_USER;
+        *full = path;
+        return;
+    default:
+        *key = HKEY_LOCAL_MACHINE;
+        *full = path;
+    }
+}
+
+// The program copied for every versioned file: stamp_base.exe beside this one.
+const std::string& StampBase()
+{
+    static std::string base;
+    if (base.empty()) {
+        char self[MAX_PATH];
+        GetModuleFileNameA(nullptr, self, sizeof self);
+        base = self;
+        base = base.substr(0, base.rfind('\\') + 1) + "stamp_base.exe";
+    }
+    return base;
+}
+
+}  // namespace
+
+std::string CannotStage(const scn::Scenario& s)
+{
+    if (!s.wine_skip.empty())
+        return s.wine_skip;
+    for (const scn::Product& p : s.machine.products)
+        if (!StageableProduct(p.state))
+            return "the installer reports product state " + std::to_string(p.state) +
+                   " only for broken registrations, which cannot be staged through the registry";
+    for (const scn::Feature& f : s.machine.features)
+        if (!StageableFeature(f.state))
+            return "feature state " + std::to_string(f.state) + " cannot be staged through the registry";
+    return "";
+}
+
+bool Stage(Machine& m, const scn::Machine& w, std::string* error)
+{
+    bool ok = true;
+    for (const scn::File& f : w.files)
+        ok = ok && m.File(f.path, f.product_version, f.file_version, StampBase());
+    for (const scn::Product& p : w.products)
+        ok = ok && m.Product(p.code, p.state);
+    for (const scn::Feature& f : w.features)
+        ok = ok && m.Feature(f.code, f.feature, f.state);
+    for (const scn::RegValue& v : w.values) {
+        HKEY root;
+        std::string path;
+        RootAndPath(v.root, v.key, &root, &path);
+        ok = ok && m.Value(root, path, v.name, v.type, v.bytes);
+    }
+    for (const scn::RegKey& k : w.keys) {
+        HKEY root;
+        std::string path;
+        RootAndPath(k.root, k.path, &root, &path);
+        ok = ok && (k.deny_write ? m.DenyWrite(root, path) : m.Key(root, path));
+    }
+    if (!ok)
+        *error = m.Error();
+    return ok;
+}
+
+
+bool Finds(const scn::Scenario& s)
+{
+    bool finds = s.expect.result && *s.expect.result != 0;
+    for (const scn::Property& p : s.expect.properties)
+        finds = finds || !p.value.empty();
+    return finds;
+}
+
+std::string Describe(const scn::Machine& w)
+{
+    std::string out;
+    auto add = [&](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
+    for (const scn::Product& p : w.products) {
+        std::string label = p.code;
+        for (int i = 0; i < cat::kProductCount; ++i)
+            if (p.code == cat::kProductCode[i])
+                label = cat::kProductLabel[i];
+        const char* state = p.state == 5   ? "installed"
+                            : p.state == 2 ? "installed for another user"
+                            : p.state == 1 ? "advertised"
+                                           : "unknown";
+        add(label + " " + state);
+    }
+    for (const scn::Feature& f : w.features)
+        add("feature " + f.feature + (f.state == 3 ? " local" : f.state == 4 ? " from source" : " not local"));
+    for (const scn::RegKey& k : w.keys)
+        add("key " + k.path + (k.deny_write ? " (read-only)" : ""));
+    for (const scn::RegValue& v : w.values) {
+        std::string text = v.type == plat::kRegSz ? " = " + std::string(v.bytes.c_str()) : "";
+        add("value " + v.key + "\\" + v.name + text);
+    }
+    for (const scn::File& f : w.files)
+        add(f.path + (f.product_version.empty() ? "" : " version " + f.product_version));
+    return out.empty() ? "nothing staged" : out;
+}
+
+}  // namespace wstage

@@ -1,0 +1,24 @@
+// A shared scenario's machine, staged on Wine's real Windows.
+#pragma once
+
+#include <string>
+
+#include "scenarios/scenario.h"
+#include "stage.h"
+
+namespace wstage {
+
+// Why this machine cannot stage the scenario, or "".
+std::string CannotStage(const scn::Scenario& s);
+
+// Files, products, features, registry values and keys of the scenario.
+// False with *error set when a step fails.
+bool Stage(Machine& m, const scn::Machine& w, std::string* error);
+
+// The scenario reaches a finding: a non-zero result or a property written.
+bool Finds(const scn::Scenario& s);
+
+// The staged machine in a few words, for reports: "MQ_C installed, C:\...\a.exe 2.0.1500.0".
+std::string Describe(const scn::Machine& w);
+
+}  // namespace wstage
