@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 exe=build/win64/tests/wine/install_check.exe
-msi=build/win64/tests/wine/detect.msi
+msi=build/win64/tests/wine/actions.msi
 if [ ! -f "$exe" ] || [ ! -f "$msi" ]; then
     cmake --preset win64 >/dev/null
     cmake --build --preset win64 >/dev/null

@@ -1,78 +1,75 @@
 // Real installations: a package whose custom actions are the library's
-// detection entries is installed by the Windows Installer (msiexec /qn) on a
-// machine staged for each case, and the properties the actions wrote are read
-// from the installer's verbose log.
+// custom-action entries (actions.msi, built from the entry list) is installed
+// by the Windows Installer (msiexec /qn) on a machine staged as a shared
+// scenario says, and the properties the action wrote are read from the
+// installer's verbose log.  For each custom-action entry: its first scenario
+// that reaches a finding and its first that does not, among those an
+// installation can carry (the scenario's properties go on the msiexec command
+// line, so the installer's own properties are left out).
 //
 //   install_check.exe PACKAGE.msi LOGDIR [--demo]
 //
-// Default: one line per case, "ok"/"FAIL", then "N passed, N failed".
-// --demo: the same installations, told as sentences for a reader.
+// Default: one line per installation, "ok"/"FAIL", then "install: N passed,
+// N failed".  --demo: only the installations that find something, told as
+// sentences for a reader.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "catalogue_data.h"
-#include "stage.h"
+#include "host_util.h"
+#include "scenario_stage.h"
 
 namespace {
 
-const char kVantyxKey[] = "SOFTWARE\\Quenrow\\Vantyx Key";
 const char kPackageCode[] = "{0E5A7C00-0000-4000-8000-00000000F001}";
 
-// Everything the package's actions can write; a case names what it expects,
-// every other one of these must stay unset.
-const char* const kFindings[] = {"QK_INSTALLED", "QKINSTALLED", "QKHAS_PVDEMO", "QKHAS_PV2DEMO", "QKVERSION"};
-
-enum class VantyxKey { absent, present, read_only };
-
-struct Staged {
-    cat::Product product;
-    int state;
-};
-
-struct Case {
-    const char* story;                 // the machine, in words
-    std::vector<Staged> products;
-    VantyxKey vantyx_key;
-    const char* properties;            // on the msiexec command line
-    const char* entry;                 // the action whose finding the case is about
-    std::map<std::string, std::string> expect;
-};
-
-const std::vector<Case>& Cases()
+// Properties the installer sets itself: a scenario that sets them cannot be
+// carried by an installation.
+bool InstallerOwns(const std::string& name)
 {
-    static const std::vector<Case> cases = {
-        {"the Marquel product installed", {{cat::MQ_C, 5}}, VantyxKey::absent,
-         "QKAPPLICATION=CLA_MARQUEL", "_GetProductInstallState@4", {{"QK_INSTALLED", "1"}}},
-        {"Holtrun HD installed for another user", {{cat::HR_HD, 2}}, VantyxKey::absent,
-         "QKAPPLICATION=cla_holtrun_hd", "_GetProductInstallState@4", {{"QK_INSTALLED", "1"}}},
-        {"the Marquel product only advertised", {{cat::MQ_C, 1}}, VantyxKey::absent,
-         "QKAPPLICATION=CLA_MARQUEL", "_GetProductInstallState@4", {}},
-        {"Zolvik Free installed", {{cat::ZV_FREE, 5}}, VantyxKey::absent,
-         "QKAPPLICATION=CLA_ZOLVIK", "_GetZolvikFreeInstallState@4", {{"QKINSTALLED", "1"}}},
-        {"both Presvia demos installed", {{cat::PV_DEMO1, 5}, {cat::PV_DEMO2, 5}}, VantyxKey::absent,
-         "QKAPPLICATION=CLA_PRESVIA", "_GetExistProductPacks@4", {{"QKHAS_PVDEMO", "YES"}}},
-        {"the second Presvia demo installed", {{cat::PV_DEMO2, 5}}, VantyxKey::absent,
-         "QKAPPLICATION=CLA_PRESVIA", "_GetExistProductPacks@4", {{"QKHAS_PV2DEMO", "YES"}}},
-        {"Vantyx Key installed and its registry key present", {{cat::VX_K2, 5}}, VantyxKey::present,
-         "QKAPPLICATION=CLA_VANTYX_KEY", "_GetVantyxInstallState@4", {{"QKVERSION", "1"}}},
-        {"Vantyx Key installed but its registry key closed to writing", {{cat::VX_K1, 5}},
-         VantyxKey::read_only, "QKAPPLICATION=CLA_VANTYX_KEY", "_GetVantyxInstallState@4", {}},
-    };
-    return cases;
+    static const char* const own[] = {"SourceDir", "ProductCode", "ProductVersion", "ProductName",
+                                      "Manufacturer", "ROVENDAL_ACTION", "TARGETDIR", "SOURCEDIR"};
+    for (const char* o : own)
+        if (name == o)
+            return true;
+    return false;
 }
 
-std::string DosPath(const std::string& unix_path)
+bool Installable(const scn::Scenario& s)
 {
-    std::string out = unix_path[0] == '/' ? "Z:" : "";
-    for (char c : unix_path)
-        out += c == '/' ? '\\' : c;
-    return out;
+    for (const scn::Property& p : s.machine.properties)
+        if (InstallerOwns(p.name) || p.value.find('"') != std::string::npos || p.value.size() > 1000)
+            return false;
+    return wstage::CannotStage(s).empty();
+}
+
+std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all)
+{
+    std::vector<const scn::Scenario*> picks;
+    for (const scn::EntryInfo& e : scn::Entries()) {
+        if (std::strcmp(e.kind, "CA") != 0)
+            continue;
+        const scn::Scenario* finding = nullptr;
+        const scn::Scenario* none = nullptr;
+        for (const scn::Scenario& s : all) {
+            if (s.call.entry != e.export_name || !Installable(s))
+                continue;
+            const scn::Scenario*& slot = wstage::Finds(s) ? finding : none;
+            if (!slot)
+                slot = &s;
+        }
+        if (finding)
+            picks.push_back(finding);
+        if (none)
+            picks.push_back(none);
+    }
+    return picks;
 }
 
 bool Run(const std::string& command, DWORD* exit_code)
@@ -110,90 +107,97 @@ std::map<std::string, std::string> LogProperties(const std::string& path)
         if (!l.empty() && l.back() == '\r')
             l.pop_back();
         size_t at = l.find(tag);
-        if (at == std::string::npos)
-            continue;
-        size_t eq = l.find(" = ", at);
-        if (eq == std::string::npos)
-            continue;
-        props[l.substr(at + tag.size(), eq - at - tag.size())] = l.substr(eq + 3);
+        size_t eq = at == std::string::npos ? at : l.find(" = ", at);
+        if (eq != std::string::npos)
+            props[l.substr(at + tag.size(), eq - at - tag.size())] = l.substr(eq + 3);
     }
     return props;
+}
+
+std::string CommandLineProperties(const scn::Scenario& s)
+{
+    std::string out;
+    for (const scn::Property& p : s.machine.properties)
+        out += " " + p.name + "=\"" + p.value + "\"";
+    return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    setvbuf(stdout, nullptr, _IONBF, 0);
+    host::HostStart(host::Watch::thread);
     if (argc < 3) {
         std::printf("usage: install_check PACKAGE.msi LOGDIR [--demo]\n");
         return 2;
     }
-    const std::string package = DosPath(argv[1]);
-    const std::string logdir = DosPath(argv[2]);
-    const bool demo = argc > 3 && std::string(argv[3]) == "--demo";
-    CreateDirectoryA(logdir.c_str(), nullptr);
+    char package[MAX_PATH], logdir[MAX_PATH];
+    host::DosPath(argv[1], package, sizeof package);
+    host::DosPath(argv[2], logdir, sizeof logdir);
+    const bool demo = argc > 3 && std::strcmp(argv[3], "--demo") == 0;
+    CreateDirectoryA(logdir, nullptr);
 
-    int passed = 0, failed = 0, n = 0;
+    std::vector<scn::Scenario> all;
+    for (auto table : scn::AllScenarioTables())
+        for (scn::Scenario& s : table())
+            all.push_back(std::move(s));
+
+    int passed = 0, failed = 0;
     wstage::Machine machine;
-    for (const Case& c : Cases()) {
-        ++n;
-        machine.Reset();
-        bool staged = true;
-        for (const Staged& s : c.products)
-            staged = staged && machine.Product(cat::kProductCode[s.product], s.state);
-        if (c.vantyx_key == VantyxKey::present)
-            staged = staged && machine.Key(HKEY_LOCAL_MACHINE, kVantyxKey);
-        if (c.vantyx_key == VantyxKey::read_only)
-            staged = staged && machine.DenyWrite(HKEY_LOCAL_MACHINE, kVantyxKey);
-        if (!staged) {
-            std::printf("FAIL case %d (%s): cannot stage: %s\n", n, c.story, machine.Error().c_str());
-            ++failed;
+    for (const scn::Scenario* s : Picks(all)) {
+        if (demo && !wstage::Finds(*s))
             continue;
-        }
-
-        const std::string log = logdir + "\\case" + std::to_string(n) + ".log";
-        DeleteFileA(log.c_str());
-        DWORD rc = 0;
-        bool finished = Run("msiexec.exe /i \"" + package + "\" /qn /l*v \"" + log + "\" " + c.properties, &rc);
-        std::map<std::string, std::string> got = LogProperties(log);
-        DWORD unused;
-        Run(std::string("msiexec.exe /x ") + kPackageCode + " /qn", &unused);
-
+        machine.Reset();
         std::string wrong;
-        if (!finished)
-            wrong = "msiexec did not finish within 120 s";
-        else if (rc != 0)
-            wrong = "msiexec ended with " + std::to_string(rc);
-        else if (got.empty())
-            wrong = "the log has no properties";
-        for (const char* name : kFindings) {
-            auto want = c.expect.find(name);
-            auto have = got.find(name);
-            std::string w = want == c.expect.end() ? "" : want->second;
-            std::string h = have == got.end() ? "" : have->second;
-            if (wrong.empty() && w != h)
-                wrong = std::string(name) + " is \"" + h + "\", expected \"" + (w.empty() ? "(unset)" : w) + "\"";
-        }
+        if (!wstage::Stage(machine, s->machine, &wrong))
+            wrong = "cannot stage: " + wrong;
 
-        if (demo) {
-            std::string found;
-            for (const char* name : kFindings) {
-                auto have = got.find(name);
-                if (have != got.end() && !have->second.empty())
-                    found += (found.empty() ? "" : ", ") + std::string(name) + " = " + have->second;
-            }
-            if (found.empty())
-                found = "nothing written";
-            std::printf("%s after %s with %s and %s%s\n", found.c_str(), c.entry, c.properties, c.story,
-                        wrong.empty() ? "" : ("  -- NOT AS EXPECTED: " + wrong).c_str());
-        } else if (wrong.empty()) {
-            std::printf("ok install %d: %s, %s: %s\n", n, c.entry, c.properties, c.story);
-        } else {
-            std::printf("FAIL install %d: %s, %s: %s: %s (log %s)\n", n, c.entry, c.properties, c.story,
-                        wrong.c_str(), log.c_str());
+        const std::string log = std::string(logdir) + "\\" + s->name + ".log";
+        std::map<std::string, std::string> got;
+        if (wrong.empty()) {
+            DeleteFileA(log.c_str());
+            DWORD rc = 0;
+            host::HostEnter(s->name.c_str());
+            bool finished = Run("msiexec.exe /i \"" + std::string(package) + "\" /qn /l*v \"" + log +
+                                    "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
+                                &rc);
+            got = LogProperties(log);
+            DWORD unused;
+            Run(std::string("msiexec.exe /x ") + kPackageCode + " /qn", &unused);
+            if (!finished)
+                wrong = "msiexec did not finish within 120 s";
+            else if (rc != 0)
+                wrong = "msiexec ended with " + std::to_string(rc);
+            else if (got["ROVENDAL_ACTION"] != s->call.entry)
+                wrong = "the log shows no installation of " + s->call.entry;
+        }
+        for (const scn::Property& p : s->expect.properties) {
+            std::string have = got.count(p.name) ? got[p.name] : "";
+            if (wrong.empty() && have != p.value)
+                wrong = p.name + " is \"" + have + "\", expected " +
+                        (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"");
         }
         (wrong.empty() ? passed : failed)++;
+
+        std::string found;
+        for (const scn::Property& p : s->expect.properties)
+            if (got.count(p.name) && !got[p.name].empty())
+                found += (found.empty() ? "" : ", ") + p.name + " = " + got[p.name];
+        std::string props;
+        for (const scn::Property& p : s->machine.properties)
+            props += (props.empty() ? "" : " ") + p.name + "=" + p.value;
+        std::string machine_words = wstage::Describe(s->machine);
+        if (demo) {
+            std::printf("%s after %s%s%s and %s%s\n", found.empty() ? "nothing written" : found.c_str(),
+                        s->call.entry.c_str(), props.empty() ? "" : " with ", props.c_str(),
+                        machine_words.c_str(), wrong.empty() ? "" : ("  -- NOT AS EXPECTED: " + wrong).c_str());
+        } else if (wrong.empty()) {
+            std::printf("ok install %s as in %s: %s\n", s->call.entry.c_str(), s->name.c_str(),
+                        found.empty() ? "nothing written" : found.c_str());
+        } else {
+            std::printf("FAIL install %s as in %s: %s (log %s)\n", s->call.entry.c_str(), s->name.c_str(),
+                        wrong.c_str(), log.c_str());
+        }
     }
     machine.Reset();
     if (!demo)

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 namespace wstage {
 namespace {
 
@@ -90,15 +92,32 @@ bool Finds(const scn::Scenario& s)
     return finds;
 }
 
+namespace {
+
+// The product family a catalogue label belongs to, for readers.
+std::string Family(const std::string& label)
+{
+    static const char* const families[][2] = {
+        {"PV_", "Presvia"}, {"VX2", "VANTYX 2"}, {"VX_", "Vantyx"}, {"MQ_", "Marquel"},
+        {"HR_", "Holtrun"}, {"ZV_", "Zolvik"},
+    };
+    for (const auto& f : families)
+        if (label.compare(0, std::strlen(f[0]), f[0]) == 0)
+            return f[1];
+    return "product";
+}
+
+}  // namespace
+
 std::string Describe(const scn::Machine& w)
 {
     std::string out;
     auto add = [&](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
     for (const scn::Product& p : w.products) {
-        std::string label = p.code;
+        std::string label = "product " + p.code;
         for (int i = 0; i < cat::kProductCount; ++i)
             if (p.code == cat::kProductCode[i])
-                label = cat::kProductLabel[i];
+                label = Family(cat::kProductLabel[i]) + " (" + cat::kProductLabel[i] + ")";
         const char* state = p.state == 5   ? "installed"
                             : p.state == 2 ? "installed for another user"
                             : p.state == 1 ? "advertised"
@@ -108,10 +127,10 @@ std::string Describe(const scn::Machine& w)
     for (const scn::Feature& f : w.features)
         add("feature " + f.feature + (f.state == 3 ? " local" : f.state == 4 ? " from source" : " not local"));
     for (const scn::RegKey& k : w.keys)
-        add("key " + k.path + (k.deny_write ? " (read-only)" : ""));
+        add("key " + k.path + (k.deny_write ? " present but closed to writing" : " present"));
     for (const scn::RegValue& v : w.values) {
-        std::string text = v.type == plat::kRegSz ? " = " + std::string(v.bytes.c_str()) : "";
-        add("value " + v.key + "\\" + v.name + text);
+        std::string text = v.type == plat::kRegSz ? " = \"" + std::string(v.bytes.c_str()) + "\"" : "";
+        add(v.key + (v.name.empty() ? " (default value)" : "\\" + v.name) + text);
     }
     for (const scn::File& f : w.files)
         add(f.path + (f.product_version.empty() ? "" : " version " + f.product_version));
