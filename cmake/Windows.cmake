@@ -36,4 +36,4 @@ target_compile_options(Rovendal PRIVATE ${ROVENDAL_DLL_FLAGS})
 set_target_properties(Rovendal PROPERTIES PREFIX "" OUTPUT_NAME "Rovendal")
 target_link_options(Rovendal PRIVATE -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
-target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version)
+target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version gdi32 shell32 wininet)

@@ -29,6 +29,17 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
     for (const auto& p : machine.properties) m.property(p.name, p.value);
     for (const auto& k : machine.keys) m.key(k.root, k.path, k.deny_write);
     for (const auto& v : machine.values) m.value(v.root, v.key, v.name, v.type, v.bytes);
+    for (const auto& f : machine.system_files) m.system_file(f.name, f.file_version);
+    if (machine.display) m.display(machine.display->x, machine.display->y);
+    if (machine.network) {
+        m.internet_connected = machine.network->connected;
+        if (machine.network->site_answers) m.reachable_sites.insert(cat::kMakerSite);
+        m.internet_open_fails = machine.network->open_fails;
+        const sim::InternetRaise raise[] = {sim::InternetRaise::Nowhere, sim::InternetRaise::InConnectedState,
+                                            sim::InternetRaise::InCheckConnection};
+        m.internet_raise = raise[machine.network->raise];
+    }
+    for (const auto& f : machine.folders) m.special_folder(f.csidl, f.path, f.exists);
 }
 
 int32_t Invoke(const scn::Call& call, sim::Machine& m, const char** text) {
