@@ -10,13 +10,14 @@
 
 namespace wstage {
 
-const char kDirectXOverrides[] = "ddraw,d3d8,d3d9,dinput,dplayx,dpnet=n";
-
 namespace {
 
 const char* const kLadderFiles[] = {"ddraw.dll", "d3drg8x.dll", "dplayx.dll", "dinput.dll",
                                     "d3d8.dll",  "mpg2splt.ax", "dpnet.dll",  "d3d9.dll"};
+const char* const kWineDirectXDlls[] = {"ddraw", "d3d8", "d3d9", "dinput", "dplayx", "dpnet"};
+const char kWineDllOverrides[] = "Software\\Wine\\DllOverrides";
 const char kSavedSuffix[] = ".rovendal-saved";
+const char kServeSiteSwitch[] = "--serve-site";
 const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 bool ParseVersion(const std::string& dotted, DWORD* ms, DWORD* ls) {
@@ -103,7 +104,6 @@ PrereqMachine::PrereqMachine() {
 
 PrereqMachine::~PrereqMachine() {
     Reset();
-    if (winsock_) WSACleanup();
 }
 
 std::string PrereqMachine::CannotStage(const scn::Scenario& s) const {
@@ -166,6 +166,10 @@ bool PrereqMachine::SetValue(HKEY root, const std::string& key, const std::strin
 }
 
 bool PrereqMachine::StageSystemFiles(const std::vector<scn::SystemFile>& files) {
+    // Wine answers for its own DLLs unless told to take the files on disk.
+    for (const char* name : kWineDirectXDlls) {
+        if (!SetValue(HKEY_CURRENT_USER, kWineDllOverrides, name, REG_SZ, "native", sizeof("native"))) return false;
+    }
     // Every ladder file goes aside first; the listed ones come back as staged.
     for (const char* name : kLadderFiles) {
         std::string path = system_dir_ + "\\" + name;
@@ -202,8 +206,8 @@ bool PrereqMachine::StageSystemFiles(const std::vector<scn::SystemFile>& files) 
             return Fail("cannot stamp " + path);
         }
         if (!ReadsBack(path, ms, ls)) {
-            return Fail("the stamped version of " + path + " does not read back: run with WINEDLLOVERRIDES=" +
-                        kDirectXOverrides);
+            return Fail("the stamped version of " + path + " does not read back (is the native override "
+                        "in HKCU\\Software\\Wine\\DllOverrides honoured?)");
         }
     }
     return true;
@@ -231,24 +235,55 @@ bool PrereqMachine::StageFolders(const std::vector<scn::SpecialFolder>& folders)
 
 bool PrereqMachine::StageNetwork(const scn::Network& network) {
     if (!network.site_answers) return true;  // nobody listens: the port is closed
-    if (!winsock_) {
-        WSADATA data;
-        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return Fail("no Winsock");
-        winsock_ = true;
+    // The site runs in a process of its own, so its sockets never count among
+    // this process's handles.
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE ready = CreateEventA(&inherit, TRUE, FALSE, nullptr);
+    if (ready == nullptr) return Fail("no event for the site's process");
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command = std::string("\"") + self + "\" " + kServeSiteSwitch + " " +
+                          std::to_string(reinterpret_cast<uintptr_t>(ready));
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA si = {sizeof(si)};
+    PROCESS_INFORMATION pi;
+    bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    if (started) {
+        CloseHandle(pi.hThread);
+        site_ = pi.hProcess;
     }
+    HANDLE either[] = {ready, started ? pi.hProcess : ready};
+    DWORD which = started ? WaitForMultipleObjects(2, either, FALSE, 20000) : WAIT_FAILED;
+    CloseHandle(ready);
+    if (which != WAIT_OBJECT_0) {
+        return Fail("the site's process did not listen on 127.0.0.1:" + std::to_string(LoopbackSitePort()));
+    }
+    return true;
+}
+
+int ServeLoopbackSite(const char* ready_event) {
+    HANDLE ready = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(ready_event, nullptr, 10)));
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET) return Fail("no socket");
-    listener_ = static_cast<uintptr_t>(s);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<u_short>(LoopbackSitePort()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     BOOL reuse = TRUE;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof(reuse));
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(s, 16) != 0) {
-        return Fail("cannot listen on 127.0.0.1:" + std::to_string(LoopbackSitePort()));
+    if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(s, 64) != 0) {
+        return 1;
     }
-    return true;
+    SetEvent(ready);
+    // Takes each connection and closes it at once, so the backlog never fills
+    // however many checks a test makes; ends when the process is ended.
+    for (;;) {
+        SOCKET c = accept(s, nullptr, nullptr);
+        if (c != INVALID_SOCKET) closesocket(c);
+    }
 }
 
 bool PrereqMachine::Stage(const scn::Scenario& s) {
@@ -267,9 +302,11 @@ bool PrereqMachine::Stage(const scn::Scenario& s) {
 }
 
 void PrereqMachine::Reset() {
-    if (listener_ != ~static_cast<uintptr_t>(0)) {
-        closesocket(static_cast<SOCKET>(listener_));
-        listener_ = ~static_cast<uintptr_t>(0);
+    if (site_ != nullptr) {
+        TerminateProcess(site_, 0);
+        WaitForSingleObject(site_, 5000);
+        CloseHandle(site_);
+        site_ = nullptr;
     }
     for (const std::string& path : written_) DeleteFileA(path.c_str());
     written_.clear();

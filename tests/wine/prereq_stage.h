@@ -7,15 +7,16 @@
 //   BeginUpdateResourceA / UpdateResourceA / EndUpdateResourceA, or a plain
 //   file when it has no version resource; a ladder file not listed is moved
 //   aside. Wine reads a stamped copy over its own DLL only with a native
-//   override, so the process runs with WINEDLLOVERRIDES naming the six Wine
-//   DLLs "=n" (kDirectXOverrides); staging checks the version reads back.
+//   override, so staging sets HKCU\Software\Wine\DllOverrides to "native"
+//   for its six DirectX DLLs, and checks each stamped version reads back.
 // - display: LogPixels under HKCU\Control Panel\Desktop. GDI reads it when a
 //   process starts, so a scenario whose density differs from this process's
 //   runs in a new process (NeedsNewProcess) after Stage.
 // - network: the build's maker site must be http://127.0.0.1:PORT (the Wine
-//   build uses a data file that says so); a site that answers is a listening
-//   socket on that port, one that does not is the same port closed. Nothing
-//   reaches any other address.
+//   build uses a data file that says so); a site that answers is a process of
+//   this program listening on that port (started as "PROGRAM --serve-site
+//   EVENT", see ServeLoopbackSite), one that does not is the same port closed.
+//   Nothing reaches any other address.
 // - folders: local application data and documents through HKCU "User Shell
 //   Folders" ("Local AppData", "Personal"), the folder made or removed as the
 //   scenario says; program files only where the scenario names the real one.
@@ -31,9 +32,6 @@
 #include "scenarios/scenario.h"
 
 namespace wstage {
-
-// The overrides the DirectX scenarios need in the environment of this process.
-extern const char kDirectXOverrides[];
 
 class PrereqMachine {
 public:
@@ -76,12 +74,16 @@ private:
     std::vector<std::string> written_;  // files written into the system directory: full path
     std::vector<SavedValue> saved_;
     std::vector<std::string> folders_;  // folders to remove again (when empty)
-    uintptr_t listener_ = ~static_cast<uintptr_t>(0);
-    bool winsock_ = false;
+    HANDLE site_ = nullptr;             // the process serving the maker's site
     std::string error_;
 };
 
 // The port of the build's maker site when it is http://127.0.0.1:PORT, else 0.
 int LoopbackSitePort();
+
+// The main of "PROGRAM --serve-site EVENT": listens on the site's port, signals
+// the inherited event, then takes and closes connections until ended. A
+// program using PrereqMachine calls it first thing when given that switch.
+int ServeLoopbackSite(const char* ready_event);
 
 }  // namespace wstage
