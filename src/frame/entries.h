@@ -25,6 +25,15 @@
     X(IsPVKastel_1_3_Installed, 0, I32_0)        \
     X(GetExistProductPacks, 4, CA)               \
     X(VANTYXFeatureCheck, 8, I32_2)              \
+    X(CheckPresviaVersion, 0, I16_0)             \
+    X(GetPresviaPacks, 4, CA)                    \
+    X(GetPresviaVersion, 4, CA)                  \
+    X(ReadDiscId, 4, CA)                         \
+    X(CheckAppVersion, 4, CA)                    \
+    X(CheckPV2VersionNumber, 4, CA)              \
+    X(CheckPV2VersionNumberWSE, 0, I32_0)        \
+    X(CheckVANTYXVersionNumber, 4, CA)           \
+    X(VANTYX2TypeSelected, 4, CA)                \
     /* prereq/directx.cpp */                     \
     X(IsDX9Installed, 4, CA)                     \
     X(IsDX9Exists, 0, I16_0)                     \

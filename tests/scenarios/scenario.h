@@ -49,6 +49,22 @@ struct RegValue {
     std::string bytes;  // as stored, terminator included for texts
 };
 
+// Every folder and file a scenario stages lies below this folder, so a tier that
+// stages them on a real disk removes the one tree afterwards.
+const char kStageRoot[] = "C:\\RovendalStage\\";
+
+// A folder (path ending in a backslash) or a file. A file with a product version
+// carries a version resource whose fixed record holds it (dotted "a.b.c.d") and
+// the file version (the product version when empty): the installer's file-version
+// text is the file version. A file without one has no version resource. Paths
+// may pass the path limit (tests of long folders): a tier on a real disk stages
+// them as long paths ("\\?\" and the wide functions).
+struct File {
+    std::string path;
+    std::string product_version;
+    std::string file_version;
+};
+
 // A file in the Windows system directory. The DirectX ladder's files
 // ("ddraw.dll", "d3drg8x.dll", "dplayx.dll", "dinput.dll", "d3d8.dll",
 // "mpg2splt.ax", "dpnet.dll", "d3d9.dll") that a scenario does not list are
@@ -88,6 +104,7 @@ struct Machine {
     std::vector<Property> properties;
     std::vector<RegKey> keys;
     std::vector<RegValue> values;
+    std::vector<File> files;
     std::vector<SystemFile> system_files;
     std::optional<Display> display;       // unset: the machine's default
     std::optional<Network> network;       // unset: no connection
@@ -122,6 +139,10 @@ inline std::string Code(cat::Product p) { return cat::kProductCode[p]; }
 inline RegValue Text(plat::RegRoot root, const std::string& key, const std::string& name, const std::string& text) {
     return RegValue{root, key, name, plat::kRegSz, text + std::string(1, '\0')};
 }
+inline RegValue Bytes(plat::RegRoot root, const std::string& key, const std::string& name, uint32_t type,
+                      const std::string& bytes) {
+    return RegValue{root, key, name, type, bytes};
+}
 inline RegValue Number(plat::RegRoot root, const std::string& key, const std::string& name, uint32_t n) {
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
@@ -152,12 +173,16 @@ inline const EntryInfo* FindEntry(const std::string& export_name) {
 
 // The scenario tables, one per feature area.
 std::vector<Scenario> InstallStateScenarios();
+std::vector<Scenario> PresviaEditionScenarios();
+std::vector<Scenario> DiscIdScenarios();
+std::vector<Scenario> VersionCheckScenarios();
 std::vector<Scenario> DirectXScenarios();
 std::vector<Scenario> RuntimeCheckScenarios();
 
 // Every table, for runners that take them all.
 inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
-    return {&InstallStateScenarios, &DirectXScenarios, &RuntimeCheckScenarios};
+    return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios,
+            &DirectXScenarios,      &RuntimeCheckScenarios};
 }
 
 }  // namespace scn

@@ -1,6 +1,7 @@
 // File system of the simulated machine: folders listed in creation order,
-// case-insensitive names, "?" and "*" wildcards, "." and ".." in every folder
-// below a drive, paths over the path limit not found.
+// case-insensitive names, "?" and "*" wildcards matched by character (double-byte
+// characters of code page 932 whole), "." and ".." in every folder below a
+// drive, paths over the path limit not found.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,17 +21,33 @@ namespace {
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Walks pattern and name by character of the code page, as Windows matches in
+// characters: "?" takes one character (a double-byte one whole), letters match
+// without regard to case, a double-byte character matches only itself.
 bool Matches(const char* pattern, const char* name) {
     if (*pattern == '\0') return *name == '\0';
     if (*pattern == '*') {
-        for (const char* n = name;; ++n) {
+        for (const char* n = name;; n += sim::CharLength(n)) {
             if (Matches(pattern + 1, n)) return true;
             if (*n == '\0') return false;
         }
     }
     if (*name == '\0') return false;
-    if (*pattern == '?' || Fold(*pattern) == Fold(*name)) return Matches(pattern + 1, name + 1);
-    return false;
+    size_t pn = sim::CharLength(pattern);
+    size_t nn = sim::CharLength(name);
+    if (*pattern == '?' && pn == 1) return Matches(pattern + 1, name + nn);
+    if (pn != nn) return false;
+    bool same = pn == 2 ? (pattern[0] == name[0] && pattern[1] == name[1]) : Fold(*pattern) == Fold(*name);
+    return same && Matches(pattern + pn, name + nn);
+}
+
+// The last backslash that is a character of its own, or npos.
+size_t LastSeparator(const std::string& text) {
+    size_t last = std::string::npos;
+    for (size_t i = 0; i < text.size(); i += sim::CharLength(text.c_str() + i)) {
+        if (text[i] == '\\' && sim::CharLength(text.c_str() + i) == 1) last = i;
+    }
+    return last;
 }
 
 FindEntry Entry(const std::string& name, uint32_t attributes) {
@@ -47,7 +64,7 @@ bool FindFirst(const char* pattern, FindHandle* search, FindEntry* entry) {
     *search = nullptr;
     std::string text = pattern == nullptr ? "" : pattern;
     if (text.size() >= kMaxPath) return false;
-    size_t cut = text.find_last_of('\\');
+    size_t cut = LastSeparator(text);
     if (cut == std::string::npos) return false;
     std::string folder = text.substr(0, cut);
     std::string name_pattern = text.substr(cut + 1);

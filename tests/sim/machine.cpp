@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace sim {
 
 namespace {
@@ -24,9 +26,15 @@ bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
     return Upper(a) < Upper(b);
 }
 
+size_t CharLength(const char* p) {
+    bool lead = g_current != nullptr && plat::IsLeadByte(static_cast<unsigned char>(*p));
+    return (lead && p[1] != '\0') ? 2 : 1;
+}
+
 std::string Upper(const std::string& text) {
     std::string out = text;
-    for (char& c : out) {
+    for (size_t i = 0; i < out.size(); i += CharLength(out.c_str() + i)) {
+        char& c = out[i];
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return out;
@@ -35,13 +43,16 @@ std::string Upper(const std::string& text) {
 std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
-    for (char c : path) {
-        if (c == '\\' || c == '/') {
+    for (size_t i = 0; i < path.size();) {
+        size_t n = CharLength(path.c_str() + i);
+        char c = path[i];
+        if (n == 1 && (c == '\\' || c == '/')) {
             if (!part.empty()) parts.push_back(part);
             part.clear();
         } else {
-            part += c;
+            part.append(path, i, n);
         }
+        i += n;
     }
     if (!part.empty()) parts.push_back(part);
     return parts;

@@ -25,11 +25,16 @@
 namespace sim {
 
 // Case-insensitive ordering for key, value and file names (ASCII folding, as the
-// names the library uses are ASCII).
+// names the library uses are ASCII; the trail byte of a double-byte character
+// in code page 932 is never folded).
 struct NoCaseLess {
     bool operator()(const std::string& a, const std::string& b) const;
 };
 std::string Upper(const std::string& text);
+
+// Length of the character at p in the current machine's code page: 2 for a lead
+// byte of code page 932 followed by a trail byte, else 1.
+size_t CharLength(const char* p);
 
 struct RegValue {
     uint32_t type = plat::kRegSz;
@@ -163,7 +168,8 @@ private:
 // The machine the platform functions act on; a test creates one per case.
 Machine& current();
 
-// Splits "C:\a\\b\" into its non-empty parts.
+// Splits "C:\a\\b\" into its non-empty parts, walking by character (a trail
+// byte that looks like a backslash does not split).
 std::vector<std::string> SplitPath(const std::string& path);
 
 }  // namespace sim

@@ -1,0 +1,33 @@
+#include "frame/file_version.h"
+
+#include "platform/installer.h"
+#include "platform/memory.h"
+
+namespace rov {
+
+bool ReadFixedVersion(const char* path, plat::FixedVersion* version) {
+    uint32_t size = plat::VersionInfoSize(path);
+    if (size == 0) return false;
+    void* block = plat::Allocate(size);
+    if (block == nullptr) return false;
+
+    plat::FixedVersion found;
+    bool ok = plat::VersionInfoRead(path, size, block) && plat::VersionRoot(block, &found);
+    plat::Free(block);  // the one release point: every path after the allocation passes here
+
+    if (ok) *version = found;
+    return ok;
+}
+
+bool ReadFileVersionText(const char* path, char* buffer, uint32_t capacity) {
+    if (capacity == 0) return false;
+    uint32_t count = capacity;
+    if (plat::FileVersionText(path, buffer, &count) != plat::kErrSuccess || count >= capacity) {
+        buffer[0] = '\0';
+        return false;
+    }
+    buffer[count] = '\0';
+    return true;
+}
+
+}  // namespace rov
