@@ -95,6 +95,13 @@ int LoopbackSitePort() {
     return port > 0 && port < 65536 ? port : 0;
 }
 
+std::string WhyNotCallable(const std::string& export_name) {
+    if (export_name != "_CheckInternetConnection@4" && export_name != "_ConnectToInternet@4") return "";
+    if (LoopbackSitePort() != 0) return "";
+    return std::string("it probes the build's maker site ") + cat::kMakerSite +
+           ", not http://127.0.0.1:PORT; the Wine tests reach no other address";
+}
+
 PrereqMachine::PrereqMachine() {
     char dir[MAX_PATH];
     UINT n = GetSystemDirectoryA(dir, MAX_PATH);
@@ -113,11 +120,9 @@ std::string PrereqMachine::CannotStage(const scn::Scenario& s) const {
         if (!m.network->connected) return "Wine reports a connection unless the whole session runs without a network";
         if (m.network->open_fails) return "InternetOpenA cannot be made to fail here";
         if (m.network->raise != scn::Network::Nowhere) return "only the simulated Internet library raises on request";
-        if (LoopbackSitePort() == 0) {
-            return std::string("the build's maker site ") + cat::kMakerSite +
-                   " is not http://127.0.0.1:PORT; the Wine tests reach no other address";
-        }
     }
+    std::string refusal = WhyNotCallable(s.call.entry);
+    if (!refusal.empty()) return refusal;
     for (const scn::SpecialFolder& f : m.folders) {
         if (f.csidl == CSIDL_PROGRAM_FILES) {
             if (_stricmp(f.path.c_str(), RealFolder(CSIDL_PROGRAM_FILES).c_str()) != 0 || !f.exists) {

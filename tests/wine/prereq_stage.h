@@ -81,6 +81,11 @@ private:
 // The port of the build's maker site when it is http://127.0.0.1:PORT, else 0.
 int LoopbackSitePort();
 
+// Why a test must not call the entry at all on this build, or "": the two
+// Internet entries probe the build's maker site, and a test may only reach
+// 127.0.0.1.
+std::string WhyNotCallable(const std::string& export_name);
+
 // The main of "PROGRAM --serve-site EVENT": listens on the site's port, signals
 // the inherited event, then takes and closes connections until ended. A
 // program using PrereqMachine calls it first thing when given that switch.
