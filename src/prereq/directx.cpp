@@ -38,9 +38,10 @@ struct LadderRow {
 
 const FileVersion kNone = {0, 0};
 
-// In this order; the last row that passes gives the release, so a later row may
-// well name a lower release than an earlier one. Consecutive rows naming the
-// same file share one reading of it.
+// Walked in this order. Every row that passes overwrites the result, so the
+// last one that passes gives the release, whatever an earlier row gave: rows are
+// not taken as a rising scale. Consecutive rows naming the same file (1-3, 5-7,
+// 12-13) share one reading of it; ddraw.dll is read afresh for each block.
 const LadderRow kLadder[] = {
     // file            rule                 threshold            major 5 threshold      result
     {"ddraw.dll",    Rule::AtLeast,     V(4, 2, 0, 95),      kNone,                 1, 0, ' '},
