@@ -3,10 +3,20 @@
 // inside the guarded body gives 0 and goes no further, exceptions handled deeper
 // stay there, and the thread's handler chain and stack are as before.
 //
+//   exception_guard_test.exe [Rovendal.dll]
+//
+// Given the library, it also proves the guard where it is used: the library's
+// imports of the Internet and installer functions are pointed at stand-ins
+// (one of which faults), and the two Internet entries must write QKINTERNET =
+// "0", close what they opened and return 0.
+//
 // Prints one line per case and exits with the number of failed cases.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/exception_guard.h"
 
@@ -23,7 +33,8 @@ void Check(bool ok, const char* what) {
 int32_t ReturnsSeven(void*) { return 7; }
 
 int32_t WritesThroughNull(void*) {
-    volatile int* nowhere = nullptr;
+    // A volatile pointer: the compiler cannot see it is null and drop the store.
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
     return 1;
 }
@@ -74,9 +85,110 @@ void* ChainHead() { return reinterpret_cast<void*>(__readfsdword(0)); }
 void* ChainHead() { return nullptr; }
 #endif
 
+// --- the guard inside the library ---------------------------------------------
+
+// Points the library's import of dll!function at replacement.
+bool PatchImport(HMODULE module, const char* dll, const char* function, const void* replacement) {
+    BYTE* base = reinterpret_cast<BYTE*>(module);
+    IMAGE_NT_HEADERS* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
+        if (_stricmp(reinterpret_cast<char*>(base + d->Name), dll) != 0) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<char*>(by_name->Name), function) != 0) continue;
+            DWORD old = 0;
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the stand-ins do and saw.
+enum Behaviour { Answer, Fault };
+Behaviour g_connected_state = Answer;
+Behaviour g_check = Answer;
+int g_opened = 0;
+int g_closed = 0;
+std::vector<std::string> g_writes;  // "NAME=value" of each property written
+
+void WriteThroughNull() {
+    // A volatile pointer: the compiler cannot see it is null and drop the store.
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
+BOOL WINAPI FakeConnectedState(DWORD* flags, DWORD) {
+    if (g_connected_state == Fault) WriteThroughNull();
+    if (flags != nullptr) *flags = 0;
+    return TRUE;
+}
+BOOL WINAPI FakeCheckConnection(const char*, DWORD, DWORD) {
+    if (g_check == Fault) WriteThroughNull();
+    return TRUE;
+}
+void* WINAPI FakeOpen(const char*, DWORD, const char*, const char*, DWORD) {
+    ++g_opened;
+    static int handle;
+    return &handle;
+}
+BOOL WINAPI FakeClose(void*) {
+    ++g_closed;
+    return TRUE;
+}
+UINT WINAPI FakeSetProperty(ULONG, const char* name, const char* value) {
+    g_writes.push_back(std::string(name) + "=" + (value ? value : ""));
+    return 0;
+}
+
+typedef UINT(WINAPI* CustomAction)(ULONG);
+
+void CheckLibrary(const char* path) {
+    HMODULE dll = LoadLibraryA(path);
+    Check(dll != nullptr, "the library loads");
+    if (dll == nullptr) return;
+    bool patched = PatchImport(dll, "wininet.dll", "InternetGetConnectedState", reinterpret_cast<const void*>(&FakeConnectedState)) &&
+                   PatchImport(dll, "wininet.dll", "InternetCheckConnectionA", reinterpret_cast<const void*>(&FakeCheckConnection)) &&
+                   PatchImport(dll, "wininet.dll", "InternetOpenA", reinterpret_cast<const void*>(&FakeOpen)) &&
+                   PatchImport(dll, "wininet.dll", "InternetCloseHandle", reinterpret_cast<const void*>(&FakeClose)) &&
+                   PatchImport(dll, "msi.dll", "MsiSetPropertyA", reinterpret_cast<const void*>(&FakeSetProperty));
+    Check(patched, "the library's Internet and installer imports are replaced");
+    auto check = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_CheckInternetConnection@4")));
+    auto connect = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_ConnectToInternet@4")));
+    if (!patched || check == nullptr || connect == nullptr) return;
+
+    struct Case { const char* what; Behaviour state, probe; CustomAction entry; const char* written; };
+    const Case cases[] = {
+        {"check, nothing faults: QKINTERNET=1", Answer, Answer, check, "QKINTERNET=1"},
+        {"check, fault in InternetCheckConnectionA: QKINTERNET=0", Answer, Fault, check, "QKINTERNET=0"},
+        {"check, fault in InternetGetConnectedState: QKINTERNET=0", Fault, Answer, check, "QKINTERNET=0"},
+        {"connect, fault in InternetCheckConnectionA: QKINTERNET=0, handle closed", Answer, Fault, connect, "QKINTERNET=0"},
+    };
+    for (const Case& c : cases) {
+        g_connected_state = c.state;
+        g_check = c.probe;
+        g_opened = g_closed = 0;
+        g_writes.clear();
+        UINT result = c.entry(0x1001);
+        bool handles_ok = c.entry == connect ? (g_opened == 1 && g_closed == 1) : (g_opened == 0 && g_closed == 0);
+        std::string seen = "result " + std::to_string(result) + ", opened " + std::to_string(g_opened) +
+                           ", closed " + std::to_string(g_closed) + ", wrote";
+        for (const std::string& w : g_writes) seen += " " + w;
+        bool ok = result == 0 && g_writes.size() == 1 && g_writes[0] == c.written && handles_ok;
+        Check(ok, (std::string(c.what) + (ok ? "" : " (" + seen + ")")).c_str());
+    }
+    FreeLibrary(dll);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     void* chain_before = ChainHead();
 
@@ -101,6 +213,11 @@ int main() {
     RemoveVectoredExceptionHandler(counter);
     Check(all_zero && g_exceptions == kRounds, "200 faults in a row: each raised, each gives 0, the stack holds");
     Check(ChainHead() == chain_before, "the handler chain is as it was");
+
+    if (argc > 1) {
+        CheckLibrary(argv[1]);
+        Check(ChainHead() == chain_before, "the handler chain is as it was after the library's entries");
+    }
 
     std::printf("%d failure(s)\n", g_failures);
     return g_failures;
