@@ -149,8 +149,16 @@ UINT WINAPI FakeSetProperty(ULONG, const char* name, const char* value) {
 
 typedef UINT(WINAPI* CustomAction)(ULONG);
 
-void CheckLibrary(const char* path) {
-    HMODULE dll = LoadLibraryA(path);
+void CheckLibrary(const char* given) {
+    // A Unix path (as CTest passes it) is the same file on Wine's drive Z:.
+    std::string path = given;
+    if (!path.empty() && path[0] == '/') {
+        for (char& c : path) {
+            if (c == '/') c = '\\';
+        }
+        path = "Z:" + path;
+    }
+    HMODULE dll = LoadLibraryA(path.c_str());
     Check(dll != nullptr, "the library loads");
     if (dll == nullptr) return;
     bool patched = PatchImport(dll, "wininet.dll", "InternetGetConnectedState", reinterpret_cast<const void*>(&FakeConnectedState)) &&
