@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "import_patch.h"
 #include "platform/exception_guard.h"
 
 namespace {
@@ -87,29 +88,6 @@ void* ChainHead() { return nullptr; }
 
 // --- the guard inside the library ---------------------------------------------
 
-// Points the library's import of dll!function at replacement.
-bool PatchImport(HMODULE module, const char* dll, const char* function, const void* replacement) {
-    BYTE* base = reinterpret_cast<BYTE*>(module);
-    IMAGE_NT_HEADERS* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
-        if (_stricmp(reinterpret_cast<char*>(base + d->Name), dll) != 0) continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<char*>(by_name->Name), function) != 0) continue;
-            DWORD old = 0;
-            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old);
-            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
-            return true;
-        }
-    }
-    return false;
-}
-
 // What the stand-ins do and saw.
 enum Behaviour { Answer, Fault };
 Behaviour g_connected_state = Answer;
@@ -161,11 +139,15 @@ void CheckLibrary(const char* given) {
     HMODULE dll = LoadLibraryA(path.c_str());
     Check(dll != nullptr, "the library loads");
     if (dll == nullptr) return;
-    bool patched = PatchImport(dll, "wininet.dll", "InternetGetConnectedState", reinterpret_cast<const void*>(&FakeConnectedState)) &&
-                   PatchImport(dll, "wininet.dll", "InternetCheckConnectionA", reinterpret_cast<const void*>(&FakeCheckConnection)) &&
-                   PatchImport(dll, "wininet.dll", "InternetOpenA", reinterpret_cast<const void*>(&FakeOpen)) &&
-                   PatchImport(dll, "wininet.dll", "InternetCloseHandle", reinterpret_cast<const void*>(&FakeClose)) &&
-                   PatchImport(dll, "msi.dll", "MsiSetPropertyA", reinterpret_cast<const void*>(&FakeSetProperty));
+    struct Patch { const char* dll; const char* function; const void* stand_in; } patches[] = {
+        {"wininet.dll", "InternetGetConnectedState", reinterpret_cast<const void*>(&FakeConnectedState)},
+        {"wininet.dll", "InternetCheckConnectionA", reinterpret_cast<const void*>(&FakeCheckConnection)},
+        {"wininet.dll", "InternetOpenA", reinterpret_cast<const void*>(&FakeOpen)},
+        {"wininet.dll", "InternetCloseHandle", reinterpret_cast<const void*>(&FakeClose)},
+        {"msi.dll", "MsiSetPropertyA", reinterpret_cast<const void*>(&FakeSetProperty)},
+    };
+    bool patched = true;
+    for (const Patch& p : patches) patched = wtest::PatchImport(dll, p.dll, p.function, p.stand_in) && patched;
     Check(patched, "the library's Internet and installer imports are replaced");
     auto check = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_CheckInternetConnection@4")));
     auto connect = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_ConnectToInternet@4")));
