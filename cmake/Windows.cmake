@@ -5,6 +5,13 @@
 # Windows system DLLs are imported.
 set(ROVENDAL_DLL_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -ffunction-sections -fdata-sections -Wall -Wextra)
+# On x86-64 the system finds its way up the stack through the unwind tables:
+# without them a structured exception raised below one of our frames never
+# reaches the guard around the Internet calls (platform/exception_guard.h).
+# i686 needs none: its handlers hang off a chain on the stack.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    list(REMOVE_ITEM ROVENDAL_DLL_FLAGS -fno-asynchronous-unwind-tables)
+endif()
 
 rovendal_logic_target(rovendal_logic)
 target_compile_options(rovendal_logic PRIVATE ${ROVENDAL_DLL_FLAGS})
@@ -36,4 +43,4 @@ target_compile_options(Rovendal PRIVATE ${ROVENDAL_DLL_FLAGS})
 set_target_properties(Rovendal PROPERTIES PREFIX "" OUTPUT_NAME "Rovendal")
 target_link_options(Rovendal PRIVATE -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
-target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version)
+target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version gdi32 shell32 wininet)

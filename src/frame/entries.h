@@ -33,7 +33,21 @@
     X(CheckPV2VersionNumber, 4, CA)              \
     X(CheckPV2VersionNumberWSE, 0, I32_0)        \
     X(CheckVANTYXVersionNumber, 4, CA)           \
-    X(VANTYX2TypeSelected, 4, CA)
+    X(VANTYX2TypeSelected, 4, CA)                \
+    /* prereq/directx.cpp */                     \
+    X(IsDX9Installed, 4, CA)                     \
+    X(IsDX9Exists, 0, I16_0)                     \
+    /* prereq/dotnet.cpp */                      \
+    X(IsDotNetInstalled, 4, CA)                  \
+    X(IsDotNetExists, 0, I16_0)                  \
+    /* prereq/font_flag.cpp */                   \
+    X(SetFontFlag, 4, CA)                        \
+    /* prereq/internet.cpp */                    \
+    X(CheckInternetConnection, 4, CA)            \
+    X(ConnectToInternet, 4, CA)                  \
+    /* prereq/folders.cpp */                     \
+    X(GetUserAppDir, 4, TXT_1)                   \
+    X(GetProgramFilesDir, 0, TXT_0)
 
 #define ROV_SIGNATURE_CA(name) uint32_t ROV_ENTRY name(plat::InstallerHandle session)
 #define ROV_SIGNATURE_I16_0(name) int16_t ROV_ENTRY name()

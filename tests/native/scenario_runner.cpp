@@ -39,6 +39,17 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
             m.file(f.path);
         }
     }
+    for (const auto& f : machine.system_files) m.system_file(f.name, f.file_version);
+    if (machine.display) m.display(machine.display->x, machine.display->y);
+    if (machine.network) {
+        m.internet_connected = machine.network->connected;
+        if (machine.network->site_answers) m.reachable_sites.insert(cat::kMakerSite);
+        m.internet_open_fails = machine.network->open_fails;
+        const sim::InternetRaise raise[] = {sim::InternetRaise::Nowhere, sim::InternetRaise::InConnectedState,
+                                            sim::InternetRaise::InCheckConnection};
+        m.internet_raise = raise[machine.network->raise];
+    }
+    for (const auto& f : machine.folders) m.special_folder(f.csidl, f.path, f.exists);
 }
 
 int32_t Invoke(const scn::Call& call, sim::Machine& m, const char** text) {

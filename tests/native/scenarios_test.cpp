@@ -23,13 +23,21 @@ TEST_P(Scenario, GivesItsFindingsAndReleasesEverything) {
 
     const scn::EntryInfo* info = scn::FindEntry(s.call.entry);
     ASSERT_NE(info, nullptr) << s.call.entry;
-    int32_t result = native::Invoke(s.call, m);
+    const char* text = nullptr;
+    int32_t result = native::Invoke(s.call, m, &text);
 
     if (std::string(info->kind) == "CA") {
         EXPECT_EQ(result, 0) << "a custom action always returns success";
     } else if (s.expect.result) {
         bool narrow = std::string(info->kind).rfind("I16", 0) == 0;
         EXPECT_EQ(narrow ? static_cast<int16_t>(result) : result, *s.expect.result);
+    }
+    if (s.expect.null_text) {
+        EXPECT_EQ(text, nullptr);
+    }
+    if (s.expect.text) {
+        ASSERT_NE(text, nullptr) << "a text result was expected";
+        EXPECT_EQ(std::string(text), *s.expect.text);
     }
     for (const auto& p : s.expect.properties) {
         EXPECT_EQ(m.property(p.name), p.value) << "property " << p.name;

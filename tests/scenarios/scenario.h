@@ -65,6 +65,39 @@ struct File {
     std::string file_version;
 };
 
+// A file in the Windows system directory. The DirectX ladder's files
+// ("ddraw.dll", "d3drg8x.dll", "dplayx.dll", "dinput.dll", "d3d8.dll",
+// "mpg2splt.ax", "dpnet.dll", "d3d9.dll") that a scenario does not list are
+// absent from the system directory.
+struct SystemFile {
+    std::string name;
+    std::optional<std::string> file_version;  // "a.b.c.d"; nullopt: no version resource
+};
+
+// The screen's logical pixels per inch, across and down.
+struct Display {
+    int32_t x;
+    int32_t y;
+};
+
+// The Internet as the Internet library sees it.
+struct Network {
+    bool connected;     // InternetGetConnectedState answers yes
+    bool site_answers;  // the maker's site (cat::kMakerSite) accepts a connection
+    bool open_fails = false;  // InternetOpenA gives no handle
+    // An access violation raised inside the library's connected-state query or
+    // connection check (only the simulated machine can stage one).
+    enum Raise { Nowhere, InConnectedState, InCheckConnection } raise = Nowhere;
+};
+
+// A shell special folder (SHGetSpecialFolderPathA): CSIDL 0x1C local
+// application data, 5 documents, 0x26 program files.
+struct SpecialFolder {
+    int32_t csidl;
+    std::string path;
+    bool exists = true;  // false: not made yet; a query with the create flag makes it
+};
+
 struct Machine {
     std::vector<Product> products;
     std::vector<Feature> features;
@@ -72,6 +105,10 @@ struct Machine {
     std::vector<RegKey> keys;
     std::vector<RegValue> values;
     std::vector<File> files;
+    std::vector<SystemFile> system_files;
+    std::optional<Display> display;       // unset: the machine's default
+    std::optional<Network> network;       // unset: no connection
+    std::vector<SpecialFolder> folders;   // special folders not listed are unknown to the shell
 };
 
 struct Call {
@@ -82,6 +119,8 @@ struct Call {
 struct Expect {
     std::optional<int32_t> result;    // for plain entries (16-bit results compared on their low 16 bits)
     std::vector<Property> properties; // final values; "" means unset
+    std::optional<std::string> text;  // for text results: the text handed back
+    bool null_text = false;           // for text results: a null pointer handed back
 };
 
 struct Scenario {
@@ -137,10 +176,13 @@ std::vector<Scenario> InstallStateScenarios();
 std::vector<Scenario> PresviaEditionScenarios();
 std::vector<Scenario> DiscIdScenarios();
 std::vector<Scenario> VersionCheckScenarios();
+std::vector<Scenario> DirectXScenarios();
+std::vector<Scenario> RuntimeCheckScenarios();
 
 // Every table, for runners that take them all.
 inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
-    return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios};
+    return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios,
+            &DirectXScenarios,      &RuntimeCheckScenarios};
 }
 
 }  // namespace scn

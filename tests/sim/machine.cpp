@@ -207,6 +207,25 @@ Machine& Machine::file_version_text(const std::string& path, const std::string& 
     return *this;
 }
 
+Machine& Machine::system_file(const std::string& name, const std::optional<std::string>& file_version) {
+    std::string path = system_dir + "\\" + name;
+    if (file_version) return versioned_file(path, Version(file_version->c_str()));
+    file(path);
+    return *this;
+}
+
+Machine& Machine::display(int32_t x, int32_t y) {
+    pixels_per_inch_x = x;
+    pixels_per_inch_y = y;
+    return *this;
+}
+
+Machine& Machine::special_folder(int32_t csidl, const std::string& path, bool exists) {
+    special_folders[csidl] = path;
+    if (exists) folder(path);
+    return *this;
+}
+
 Machine& Machine::system_directory(const std::string& path) {
     system_dir = path;
     return *this;

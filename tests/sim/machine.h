@@ -3,7 +3,8 @@
 // A test builds the machine it needs in a few lines: installer session with
 // properties, product and feature states; registry keys and values of any type,
 // keys that refuse write access; folders and files with attributes and version
-// resources; the ANSI code page. The platform functions of src/platform are
+// resources; the ANSI code page; the display's density; the Internet library's
+// answers; the shell's special folders. The platform functions of src/platform are
 // implemented against the current machine (tests/sim/*.cpp), behaving as Windows
 // does at the points the library relies on, and every open handle, search and
 // memory block is counted so a test can see a leak.
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,15 @@ struct FileNode {
     FileNode* Child(const std::string& child_name) const;
 };
 
+// What the simulated Internet library raises, as Windows raises a structured
+// exception; only the structured-exception guard catches it.
+struct StructuredException {
+    uint32_t code;  // 0xC0000005: access violation
+};
+
+// Where the simulated Internet library raises one.
+enum class InternetRaise { Nowhere, InConnectedState, InCheckConnection };
+
 // Product version "a.b.c.d" as a fixed record, file version equal unless given.
 plat::FixedVersion Version(const char* product, const char* file = nullptr);
 
@@ -103,6 +114,28 @@ public:
     FileNode* find_file(const std::string& path) const;
     uint32_t attributes(const std::string& path) const;
     std::string system_dir = "C:\\WINDOWS\\system32";
+    // A file "a.b.c.d" (or without a version resource: nullopt) in the system directory.
+    Machine& system_file(const std::string& name, const std::optional<std::string>& file_version);
+    std::vector<std::string> version_reads;  // paths whose version block was asked for, in order
+
+    // --- display -----------------------------------------------------------
+    Machine& display(int32_t pixels_per_inch_x, int32_t pixels_per_inch_y);
+    int32_t pixels_per_inch_x = 96;
+    int32_t pixels_per_inch_y = 96;
+    bool memory_dc_fails = false;  // CreateCompatibleDC gives none
+
+    // --- Internet library --------------------------------------------------
+    bool internet_connected = false;          // InternetGetConnectedState's answer
+    std::set<std::string> reachable_sites;    // addresses InternetCheckConnectionA reaches
+    bool internet_open_fails = false;         // InternetOpenA gives no handle
+    InternetRaise internet_raise = InternetRaise::Nowhere;
+    std::vector<std::string> internet_calls;  // what the library was asked, in order
+    int guarded_exceptions = 0;               // exceptions the guard stopped
+
+    // --- shell special folders ---------------------------------------------
+    // The folder of a CSIDL lies at path; with exists false it is not made yet.
+    Machine& special_folder(int32_t csidl, const std::string& path, bool exists = true);
+    std::map<int32_t, std::string> special_folders;
 
     // --- text --------------------------------------------------------------
     // 1252 (single-byte, Western) or 932 (double-byte, Japanese).
@@ -115,7 +148,11 @@ public:
     int open_keys = 0;
     int open_searches = 0;
     int live_blocks = 0;
-    int open_handles() const { return open_keys + open_searches + live_blocks; }
+    int open_dcs = 0;
+    int open_internet_handles = 0;
+    int open_handles() const {
+        return open_keys + open_searches + live_blocks + open_dcs + open_internet_handles;
+    }
 
     std::map<std::string, std::string> properties;
     std::map<std::string, int32_t, NoCaseLess> products;

@@ -19,6 +19,7 @@ struct Block {
 }  // namespace
 
 uint32_t VersionInfoSize(const char* path) {
+    sim::current().version_reads.push_back(path == nullptr ? "(null)" : path);
     sim::FileNode* node = sim::current().find_file(path == nullptr ? "" : path);
     if (node == nullptr || node->IsDirectory() || !node->has_version_resource) return 0;
     return kBlockSize;

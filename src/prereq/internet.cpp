@@ -1,0 +1,37 @@
+// Whether the maker's web site can be reached. The Internet library is asked
+// under a guard against structured exceptions: a fault inside it must not take
+// the installation down, it only means "not reachable".
+#include "frame/catalogue.h"
+#include "frame/entries.h"
+#include "frame/property.h"
+#include "platform/exception_guard.h"
+#include "platform/internet.h"
+
+namespace {
+
+const char kAgent[] = "KTL2";
+
+// Runs under the guard, so it holds nothing that would need releasing.
+int32_t ProbeMakerSite(void*) {
+    if (!plat::HasConnection()) return 0;
+    return plat::CheckConnection(cat::kMakerSite, plat::kIccForceConnection) ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" uint32_t ROV_ENTRY CheckInternetConnection(plat::InstallerHandle session) {
+    // No time-out of our own: this blocks for as long as the library takes.
+    bool reachable = plat::RunGuarded(&ProbeMakerSite, nullptr) == 1;
+    rov::WriteProperty(session, "QKINTERNET", reachable ? "1" : "0");
+    return 0;
+}
+
+extern "C" uint32_t ROV_ENTRY ConnectToInternet(plat::InstallerHandle session) {
+    // Without a handle of its own the library is taken as unusable, and
+    // QKINTERNET is left as it was. The check itself does not use the handle.
+    plat::InternetHandle internet = plat::OpenInternet(kAgent, plat::kOpenTypeDirect, plat::kInternetFlagAsync);
+    if (internet == nullptr) return 0;
+    CheckInternetConnection(session);
+    plat::CloseInternet(internet);
+    return 0;
+}

@@ -1,0 +1,214 @@
+// The structured-exception guard against the real exception dispatch of Windows
+// (run under Wine, 64-bit and 32-bit): an access violation or a raised exception
+// inside the guarded body gives 0 and goes no further, exceptions handled deeper
+// stay there, and the thread's handler chain and stack are as before.
+//
+//   exception_guard_test.exe [Rovendal.dll]
+//
+// Given the library, it also proves the guard where it is used: the library's
+// imports of the Internet and installer functions are pointed at stand-ins
+// (one of which faults), and the two Internet entries must write QKINTERNET =
+// "0", close what they opened and return 0.
+//
+// Prints one line per case and exits with the number of failed cases.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "import_patch.h"
+#include "platform/exception_guard.h"
+
+namespace {
+
+int g_failures = 0;
+
+void Check(bool ok, const char* what) {
+    std::printf("%s  %s\n", ok ? "ok  " : "FAIL", what);
+    std::fflush(stdout);
+    if (!ok) ++g_failures;
+}
+
+int32_t ReturnsSeven(void*) { return 7; }
+
+int32_t WritesThroughNull(void*) {
+    // A volatile pointer: the compiler cannot see it is null and drop the store.
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+    return 1;
+}
+
+int32_t ReadsFromLowAddress(void*) {
+    volatile const int* low = reinterpret_cast<const int*>(static_cast<uintptr_t>(0x10));
+    return *low + 1;
+}
+
+int32_t RaisesNonContinuable(void*) {
+    RaiseException(0xE0524F56, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    return 1;
+}
+
+// The fault three calls deep, with frames between that hold stack data.
+__attribute__((noinline)) int32_t Deep(int depth) {
+    volatile char pad[64];
+    pad[0] = static_cast<char>(depth);
+    if (depth == 0) return WritesThroughNull(nullptr);
+    return Deep(depth - 1) + pad[0];
+}
+int32_t FaultsDeep(void*) { return Deep(3); }
+
+// The fault inside a system library: ntdll copies from an unmapped address.
+int32_t FaultsInSystemLibrary(void*) {
+    char target[8];
+    RtlMoveMemory(target, reinterpret_cast<const void*>(static_cast<uintptr_t>(0x20)), sizeof(target));
+    return target[0] == 0 ? 2 : 3;
+}
+
+// An inner guard keeps its own exception: the outer body goes on and returns 5.
+int32_t InnerGuardCatches(void* seen) {
+    *static_cast<int32_t*>(seen) = plat::RunGuarded(&WritesThroughNull, nullptr);
+    return 5;
+}
+
+// A vectored handler sees every exception first; it counts them so the test
+// knows the faults really happened.
+volatile LONG g_exceptions = 0;
+LONG CALLBACK CountException(EXCEPTION_POINTERS*) {
+    InterlockedIncrement(&g_exceptions);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+#if defined(__i386__)
+void* ChainHead() { return reinterpret_cast<void*>(__readfsdword(0)); }
+#else
+void* ChainHead() { return nullptr; }
+#endif
+
+// --- the guard inside the library ---------------------------------------------
+
+// What the stand-ins do and saw.
+enum Behaviour { Answer, Fault };
+Behaviour g_connected_state = Answer;
+Behaviour g_check = Answer;
+int g_opened = 0;
+int g_closed = 0;
+std::vector<std::string> g_writes;  // "NAME=value" of each property written
+
+void WriteThroughNull() {
+    // A volatile pointer: the compiler cannot see it is null and drop the store.
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
+BOOL WINAPI FakeConnectedState(DWORD* flags, DWORD) {
+    if (g_connected_state == Fault) WriteThroughNull();
+    if (flags != nullptr) *flags = 0;
+    return TRUE;
+}
+BOOL WINAPI FakeCheckConnection(const char*, DWORD, DWORD) {
+    if (g_check == Fault) WriteThroughNull();
+    return TRUE;
+}
+void* WINAPI FakeOpen(const char*, DWORD, const char*, const char*, DWORD) {
+    ++g_opened;
+    static int handle;
+    return &handle;
+}
+BOOL WINAPI FakeClose(void*) {
+    ++g_closed;
+    return TRUE;
+}
+UINT WINAPI FakeSetProperty(ULONG, const char* name, const char* value) {
+    g_writes.push_back(std::string(name) + "=" + (value ? value : ""));
+    return 0;
+}
+
+typedef UINT(WINAPI* CustomAction)(ULONG);
+
+void CheckLibrary(const char* given) {
+    // A Unix path (as CTest passes it) is the same file on Wine's drive Z:.
+    std::string path = given;
+    if (!path.empty() && path[0] == '/') {
+        for (char& c : path) {
+            if (c == '/') c = '\\';
+        }
+        path = "Z:" + path;
+    }
+    HMODULE dll = LoadLibraryA(path.c_str());
+    Check(dll != nullptr, "the library loads");
+    if (dll == nullptr) return;
+    struct Patch { const char* dll; const char* function; const void* stand_in; } patches[] = {
+        {"wininet.dll", "InternetGetConnectedState", reinterpret_cast<const void*>(&FakeConnectedState)},
+        {"wininet.dll", "InternetCheckConnectionA", reinterpret_cast<const void*>(&FakeCheckConnection)},
+        {"wininet.dll", "InternetOpenA", reinterpret_cast<const void*>(&FakeOpen)},
+        {"wininet.dll", "InternetCloseHandle", reinterpret_cast<const void*>(&FakeClose)},
+        {"msi.dll", "MsiSetPropertyA", reinterpret_cast<const void*>(&FakeSetProperty)},
+    };
+    bool patched = true;
+    for (const Patch& p : patches) patched = wtest::PatchImport(dll, p.dll, p.function, p.stand_in) && patched;
+    Check(patched, "the library's Internet and installer imports are replaced");
+    auto check = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_CheckInternetConnection@4")));
+    auto connect = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_ConnectToInternet@4")));
+    if (!patched || check == nullptr || connect == nullptr) return;
+
+    struct Case { const char* what; Behaviour state, probe; CustomAction entry; const char* written; };
+    const Case cases[] = {
+        {"check, nothing faults: QKINTERNET=1", Answer, Answer, check, "QKINTERNET=1"},
+        {"check, fault in InternetCheckConnectionA: QKINTERNET=0", Answer, Fault, check, "QKINTERNET=0"},
+        {"check, fault in InternetGetConnectedState: QKINTERNET=0", Fault, Answer, check, "QKINTERNET=0"},
+        {"connect, fault in InternetCheckConnectionA: QKINTERNET=0, handle closed", Answer, Fault, connect, "QKINTERNET=0"},
+    };
+    for (const Case& c : cases) {
+        g_connected_state = c.state;
+        g_check = c.probe;
+        g_opened = g_closed = 0;
+        g_writes.clear();
+        UINT result = c.entry(0x1001);
+        bool handles_ok = c.entry == connect ? (g_opened == 1 && g_closed == 1) : (g_opened == 0 && g_closed == 0);
+        std::string seen = "result " + std::to_string(result) + ", opened " + std::to_string(g_opened) +
+                           ", closed " + std::to_string(g_closed) + ", wrote";
+        for (const std::string& w : g_writes) seen += " " + w;
+        bool ok = result == 0 && g_writes.size() == 1 && g_writes[0] == c.written && handles_ok;
+        Check(ok, (std::string(c.what) + (ok ? "" : " (" + seen + ")")).c_str());
+    }
+    FreeLibrary(dll);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    void* chain_before = ChainHead();
+
+    Check(plat::RunGuarded(&ReturnsSeven, nullptr) == 7, "a body that returns gives its result");
+    Check(plat::RunGuarded(&WritesThroughNull, nullptr) == 0, "an access violation (write) gives 0");
+    Check(plat::RunGuarded(&ReadsFromLowAddress, nullptr) == 0, "an access violation (read) gives 0");
+    Check(plat::RunGuarded(&RaisesNonContinuable, nullptr) == 0, "a raised non-continuable exception gives 0");
+    Check(plat::RunGuarded(&FaultsDeep, nullptr) == 0, "a fault three frames deep gives 0");
+    Check(plat::RunGuarded(&FaultsInSystemLibrary, nullptr) == 0, "a fault inside a system library gives 0");
+
+    int32_t inner = -1;
+    Check(plat::RunGuarded(&InnerGuardCatches, &inner) == 5 && inner == 0,
+          "an exception handled deeper stays there; the outer body completes");
+
+    const LONG kRounds = 200;  // a 32-bit run goes through qemu: keep it short
+    PVOID counter = AddVectoredExceptionHandler(1, &CountException);
+    bool all_zero = true;
+    for (int i = 0; i < kRounds; ++i) {
+        if (plat::RunGuarded(&WritesThroughNull, nullptr) != 0) all_zero = false;
+        if (plat::RunGuarded(&ReturnsSeven, nullptr) != 7) all_zero = false;
+    }
+    RemoveVectoredExceptionHandler(counter);
+    Check(all_zero && g_exceptions == kRounds, "200 faults in a row: each raised, each gives 0, the stack holds");
+    Check(ChainHead() == chain_before, "the handler chain is as it was");
+
+    if (argc > 1) {
+        CheckLibrary(argv[1]);
+        Check(ChainHead() == chain_before, "the handler chain is as it was after the library's entries");
+    }
+
+    std::printf("%d failure(s)\n", g_failures);
+    return g_failures;
+}
