@@ -94,6 +94,10 @@ bool CheckEntry(HMODULE dll, const calls::Entry& e)
         return false;
     }
 
+    if (calls::ReachesNetwork(e)) {
+        std::printf("ok %s: found by its decorated name only; not called (it would reach the network)\n", name);
+        return true;
+    }
     uintptr_t a[2];
     int nargs = calls::Arguments(e, 0, a);
     if (nargs * 4 != e.bytes) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host_util.h"
+#include "prereq_stage.h"
 #include "scenario_stage.h"
 
 namespace {
@@ -41,15 +42,17 @@ bool InstallerOwns(const std::string& name)
     return false;
 }
 
-bool Installable(const scn::Scenario& s)
+bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq)
 {
     for (const scn::Property& p : s.machine.properties)
         if (InstallerOwns(p.name) || p.value.find('"') != std::string::npos || p.value.size() > 1000)
             return false;
-    return wstage::CannotStage(s).empty();
+    // (A display density other than this process's is fine: the installer's
+    // custom-action process starts after the staging.)
+    return wstage::CannotStage(s).empty() && prereq.CannotStage(s).empty();
 }
 
-std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all)
+std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, const wstage::PrereqMachine& prereq)
 {
     std::vector<const scn::Scenario*> picks;
     for (const scn::EntryInfo& e : scn::Entries()) {
@@ -58,7 +61,7 @@ std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all)
         const scn::Scenario* finding = nullptr;
         const scn::Scenario* none = nullptr;
         for (const scn::Scenario& s : all) {
-            if (s.call.entry != e.export_name || !Installable(s))
+            if (s.call.entry != e.export_name || !Installable(s, prereq))
                 continue;
             const scn::Scenario*& slot = wstage::Finds(s) ? finding : none;
             if (!slot)
@@ -126,6 +129,8 @@ std::string CommandLineProperties(const scn::Scenario& s)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--serve-site") == 0)
+        return wstage::ServeLoopbackSite(argv[2]);
     host::HostStart(host::Watch::thread);
     if (argc < 3) {
         std::printf("usage: install_check PACKAGE.msi LOGDIR [--demo]\n");
@@ -144,13 +149,17 @@ int main(int argc, char** argv)
 
     int passed = 0, failed = 0;
     wstage::Machine machine;
-    for (const scn::Scenario* s : Picks(all)) {
+    wstage::PrereqMachine prereq;
+    for (const scn::Scenario* s : Picks(all, prereq)) {
         if (demo && !wstage::Finds(*s))
             continue;
         machine.Reset();
+        prereq.Reset();
         std::string wrong;
         if (!wstage::Stage(machine, s->machine, &wrong))
             wrong = "cannot stage: " + wrong;
+        else if (!prereq.Stage(*s))
+            wrong = "cannot stage: " + prereq.Error();
 
         const std::string log = std::string(logdir) + "\\" + s->name + ".log";
         std::map<std::string, std::string> got;
@@ -199,6 +208,7 @@ int main(int argc, char** argv)
                         wrong.c_str(), log.c_str());
         }
     }
+    prereq.Reset();
     machine.Reset();
     if (!demo)
         std::printf("install: %d passed, %d failed\n", passed, failed);

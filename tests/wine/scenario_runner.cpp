@@ -31,6 +31,7 @@
 
 #include "entry_calls.h"
 #include "host_util.h"
+#include "prereq_stage.h"
 #include "resources.h"
 #include "scenarios/scenario.h"
 #include "scenario_stage.h"
@@ -110,12 +111,38 @@ std::vector<const char*> Texts(const scn::Call& call)
     return texts;
 }
 
-Outcome Run(HMODULE dll, const std::string& package, const scn::Scenario& s, wstage::Machine& machine)
+// Runs one scenario in a new process of this program (after the parent staged
+// what the new process must see at its start); the child prints its own line.
+Outcome RunInChild(const std::string& dll, const std::string& package, const scn::Scenario& s)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string command = "\"" + std::string(self) + "\" \"" + dll + "\" \"" + package + "\" --one " + s.name;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back(0);
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        return {Outcome::fail, "cannot start a process for it"};
+    DWORD code = 1;
+    if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 1);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return {code == 0 ? Outcome::pass : code == 2 ? Outcome::skip : Outcome::fail, ""};
+}
+
+Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package, const scn::Scenario& s,
+            wstage::Machine& machine, wstage::PrereqMachine& prereq, bool child)
 {
     const scn::EntryInfo* e = scn::FindEntry(s.call.entry);
     if (!e)
         return {Outcome::fail, "no entry " + s.call.entry + " in the entry list"};
     std::string why = CannotStage(s);
+    if (why.empty())
+        why = prereq.CannotStage(s);
     if (!why.empty())
         return {Outcome::skip, why};
     FARPROC fn = GetProcAddress(dll, e->export_name);
@@ -123,9 +150,20 @@ Outcome Run(HMODULE dll, const std::string& package, const scn::Scenario& s, wst
         return {Outcome::fail, std::string(e->export_name) + " is not exported"};
 
     machine.Reset();
+    prereq.Reset();
     std::string error;
     if (!Stage(machine, s.machine, &error))
         return {Outcome::fail, "staging failed: " + error};
+    if (!prereq.Stage(s))
+        return {Outcome::fail, "staging failed: " + prereq.Error()};
+    if (prereq.NeedsNewProcess(s)) {
+        if (child)
+            return {Outcome::fail, "the new process still does not see the staged display"};
+        Outcome o = RunInChild(dll_path, package, s);
+        prereq.Reset();
+        machine.Reset();
+        return o;
+    }
     Session session(package);
     if (!session.handle())
         return {Outcome::fail, "cannot open a session on " + package};
@@ -140,13 +178,23 @@ Outcome Run(HMODULE dll, const std::string& package, const scn::Scenario& s, wst
     std::string wrong;
     const bool ca = std::strcmp(e->kind, "CA") == 0;
     const bool narrow = std::strncmp(e->kind, "I16", 3) == 0;
+    const bool text = std::strncmp(e->kind, "TXT", 3) == 0;
     if (ca && static_cast<uint32_t>(result) != 0)
         wrong += " returned " + std::to_string(static_cast<uint32_t>(result)) + ", not 0;";
-    if (s.expect.result) {
+    if (s.expect.result && !text) {
         long got = narrow ? static_cast<int16_t>(result) : static_cast<int32_t>(result);
         long want = narrow ? static_cast<int16_t>(*s.expect.result) : *s.expect.result;
         if (got != want)
             wrong += " result " + std::to_string(got) + ", expected " + std::to_string(want) + ";";
+    }
+    if (text) {
+        const char* got = reinterpret_cast<const char*>(result);
+        if (s.expect.null_text && got)
+            wrong += std::string(" handed back \"") + got + "\", expected a null pointer;";
+        if (s.expect.text && !got)
+            wrong += " handed back a null pointer, expected \"" + *s.expect.text + "\";";
+        if (s.expect.text && got && *s.expect.text != got)
+            wrong += std::string(" handed back \"") + got + "\", expected \"" + *s.expect.text + "\";";
     }
     for (const scn::Property& p : s.expect.properties) {
         std::string got = session.Get(p.name);
@@ -154,6 +202,7 @@ Outcome Run(HMODULE dll, const std::string& package, const scn::Scenario& s, wst
             wrong += " " + p.name + " = \"" + got + "\", expected " +
                      (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"") + ";";
     }
+    prereq.Reset();
     machine.Reset();
     if (!wrong.empty())
         return {Outcome::fail, s.call.entry + ":" + wrong};
@@ -187,11 +236,13 @@ InstallerLeak* InstallerLeakOf(const char* entry)
 }
 
 // A scenario that reaches a finding does the most work: prefer it.
-const scn::Scenario* BalanceScenario(const std::vector<scn::Scenario>& all, const std::string& entry)
+const scn::Scenario* BalanceScenario(const std::vector<scn::Scenario>& all, const std::string& entry,
+                                     const wstage::PrereqMachine& prereq)
 {
     const scn::Scenario* first = nullptr;
     for (const scn::Scenario& s : all) {
-        if (s.call.entry != entry || !CannotStage(s).empty())
+        if (s.call.entry != entry || !CannotStage(s).empty() || !prereq.CannotStage(s).empty() ||
+            prereq.NeedsNewProcess(s))
             continue;
         if (!first)
             first = &s;
@@ -211,11 +262,17 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     if (ce && calls::StartsPrograms(*ce) && rounds > 20)
         rounds = 20;
 
+    std::string refusal = wstage::WhyNotCallable(e.export_name);
+    if (!refusal.empty())
+        return {Outcome::skip, "not called: " + refusal};
     wstage::Machine machine;
-    const scn::Scenario* s = BalanceScenario(all, e.export_name);
+    wstage::PrereqMachine prereq;
+    const scn::Scenario* s = BalanceScenario(all, e.export_name, prereq);
     std::string error;
     if (s && !Stage(machine, s->machine, &error))
         return {Outcome::fail, "staging failed: " + error};
+    if (s && !prereq.Stage(*s))
+        return {Outcome::fail, "staging failed: " + prereq.Error()};
     Session session(package);
     if (!session.handle())
         return {Outcome::fail, "cannot open a session on " + package};
@@ -272,6 +329,8 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--serve-site") == 0)
+        return wstage::ServeLoopbackSite(argv[2]);
     host::HostStart(host::Watch::thread);
     if (argc < 3) {
         std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS] [NAME...]\n");
@@ -282,10 +341,13 @@ int main(int argc, char** argv)
     host::DosPath(argv[2], package, sizeof package);
     int rounds = 0;
     bool scenarios = true;
+    bool child = false;
     std::set<std::string> only;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--balance") == 0 && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
+            child = true, only.insert(argv[++i]);
         else if (std::strcmp(argv[i], "--only-balance") == 0)
             scenarios = false;
         else
@@ -310,14 +372,20 @@ int main(int argc, char** argv)
     int passed = 0, failed = 0, skipped = 0;
     auto report = [&](const std::string& name, const Outcome& o) {
         const char* tag = o.kind == Outcome::pass ? "ok" : o.kind == Outcome::fail ? "FAIL" : "SKIP";
-        std::printf("%s %s: %s\n", tag, name.c_str(), o.detail.c_str());
+        if (!o.detail.empty())  // a child process reports its scenario itself
+            std::printf("%s %s: %s\n", tag, name.c_str(), o.detail.c_str());
         (o.kind == Outcome::pass ? passed : o.kind == Outcome::fail ? failed : skipped)++;
     };
 
     wstage::Machine machine;
+    wstage::PrereqMachine prereq;
     for (const scn::Scenario& s : all)
         if (scenarios && (only.empty() || only.count(s.name)))
-            report(s.name, Run(dll, package, s, machine));
+            report(s.name, Run(dll, argv[1], package, s, machine, prereq, child));
+    if (child) {
+        FreeLibrary(dll);
+        return failed ? 1 : skipped ? 2 : passed ? 0 : 1;
+    }
 
     if (rounds > 0)
         for (const scn::EntryInfo& e : scn::Entries())
