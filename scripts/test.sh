@@ -56,7 +56,7 @@ wine_tier() {
     ctest_log wine --test-dir build/win64 -R '^wine\.'
 }
 pe32_under_wine() {
-    ctest_log pe32-wine --test-dir build/win32 -R '^pe32\.abi_host$'
+    ctest_log pe32-wine --test-dir build/win32 -R '^pe32\.(abi_host|exception_guard)$'
 }
 
 tier "native tier: simulated machine" native
@@ -67,7 +67,7 @@ tier "PE checks: exports, imports, version resource, stack clean-up in the code"
 trap wine_session_stop EXIT
 if tier "Wine session: template prefix and server" wine_session_start; then
     tier "Wine tier: scenarios, handle balance, real installations (64-bit build)" wine_tier
-    tier "PE32 under 32-bit Wine: every export by its decorated name, stack pointer kept" pe32_under_wine
+    tier "PE32 under 32-bit Wine: every export by its decorated name, stack pointer kept; exception guard" pe32_under_wine
     wine_session_stop
 else
     summary+=("FAIL  Wine tier and PE32 under 32-bit Wine: no Wine session (see above)")

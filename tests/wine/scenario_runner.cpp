@@ -54,9 +54,9 @@ public:
     {
         if (MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_READONLY, &db_) != ERROR_SUCCESS)
             return;
-        char spec[32];
-        std::snprintf(spec, sizeof spec, "#%lu", static_cast<unsigned long>(db_));
-        MsiOpenPackageA(spec, &session_);
+        char package_ref[32];
+        std::snprintf(package_ref, sizeof package_ref, "#%lu", static_cast<unsigned long>(db_));
+        MsiOpenPackageA(package_ref, &session_);
     }
     ~Session()
     {
