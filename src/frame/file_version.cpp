@@ -5,18 +5,20 @@
 
 namespace rov {
 
-bool ReadFixedVersion(const char* path, plat::FixedVersion* version) {
+VersionStatus ReadVersionRecord(const char* path, plat::FixedVersion* version) {
+    if (path == nullptr || version == nullptr) return VersionStatus::InvalidArgument;
     uint32_t size = plat::VersionInfoSize(path);
-    if (size == 0) return false;
+    if (size == 0) return VersionStatus::Failure;
     void* block = plat::Allocate(size);
-    if (block == nullptr) return false;
+    if (block == nullptr) return VersionStatus::OutOfMemory;
 
     plat::FixedVersion found;
     bool ok = plat::VersionInfoRead(path, size, block) && plat::VersionRoot(block, &found);
     plat::Free(block);  // the one release point: every path after the allocation passes here
 
-    if (ok) *version = found;
-    return ok;
+    if (!ok) return VersionStatus::Failure;
+    *version = found;
+    return VersionStatus::Success;
 }
 
 bool ReadFileVersionText(const char* path, char* buffer, uint32_t capacity) {

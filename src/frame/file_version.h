@@ -20,7 +20,15 @@
 
 namespace rov {
 
-bool ReadFixedVersion(const char* path, plat::FixedVersion* version);
+enum class VersionStatus { Success, InvalidArgument, OutOfMemory, Failure };
+
+// The fixed record of the file at path. Failure covers a missing file, one
+// without a version resource and a resource without a fixed record.
+VersionStatus ReadVersionRecord(const char* path, plat::FixedVersion* version);
+
+inline bool ReadFixedVersion(const char* path, plat::FixedVersion* version) {
+    return ReadVersionRecord(path, version) == VersionStatus::Success;
+}
 
 // The four 16-bit numbers of one version of the fixed record.
 struct VersionNumbers {

@@ -1,7 +1,7 @@
 // File versions read from a program's version resource, and their order.
 #pragma once
 
-#include "platform/types.h"
+#include "frame/file_version.h"
 
 namespace rov {
 
@@ -18,8 +18,6 @@ constexpr FileVersion MakeFileVersion(uint32_t major, uint32_t minor, uint32_t b
 }
 inline uint32_t FileMajor(FileVersion v) { return v.high >> 16; }
 inline uint32_t FileRevision(FileVersion v) { return v.low & 0xFFFF; }
-
-enum class VersionStatus { Success, InvalidArgument, OutOfMemory, Failure };
 
 // Reads the fixed file version of the file at path. A missing file, one without a
 // version resource, or a resource without a fixed record is a Failure; the
