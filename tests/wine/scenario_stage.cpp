@@ -129,11 +129,27 @@ std::string Describe(const scn::Machine& w)
     for (const scn::RegKey& k : w.keys)
         add("key " + k.path + (k.deny_write ? " present but closed to writing" : " present"));
     for (const scn::RegValue& v : w.values) {
-        std::string text = v.type == plat::kRegSz ? " = \"" + std::string(v.bytes.c_str()) + "\"" : "";
+        std::string text;
+        if (v.type == plat::kRegSz)
+            text = " = \"" + std::string(v.bytes.c_str()) + "\"";
+        else if (v.type == plat::kRegDword && v.bytes.size() == 4)
+            text = " = " + std::to_string(static_cast<unsigned char>(v.bytes[0]) |
+                                          static_cast<unsigned char>(v.bytes[1]) << 8 |
+                                          static_cast<unsigned char>(v.bytes[2]) << 16 |
+                                          static_cast<uint32_t>(static_cast<unsigned char>(v.bytes[3])) << 24);
         add(v.key + (v.name.empty() ? " (default value)" : "\\" + v.name) + text);
     }
     for (const scn::File& f : w.files)
         add(f.path + (f.product_version.empty() ? "" : " version " + f.product_version));
+    for (const scn::SystemFile& f : w.system_files)
+        add("system " + f.name + (f.file_version ? " version " + *f.file_version : " without a version"));
+    if (w.display)
+        add("a screen of " + std::to_string(w.display->x) + " pixels per inch");
+    if (w.network)
+        add(std::string(w.network->connected ? "online" : "offline") +
+            (w.network->site_answers ? ", the maker's site answering" : ""));
+    for (const scn::SpecialFolder& f : w.folders)
+        add("folder " + f.path + (f.exists ? "" : " not made yet"));
     return out.empty() ? "nothing staged" : out;
 }
 
