@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Checks the build-data file and compiles it into constant tables.
 
-usage: gen_catalogue.py DATA_FILE OUT_DIR
+usage: gen_catalogue.py DATA_FILE OUT_DIR [LABEL=VALUE ...]
 
 Writes OUT_DIR/catalogue_data.h and OUT_DIR/catalogue_data.cpp. Any fault in
 the data file stops the build with "file:line: reason" on stderr, so a maker
-swapping in real data sees at once which line is wrong.
+swapping in real data sees at once which line is wrong. LABEL=VALUE arguments
+replace single values after the file is read (the Wine test build points the
+maker's site at a loopback listener this way); they are checked like the file.
 """
 import os
 import re
@@ -63,7 +65,7 @@ def check_value(label, value, line):
             raise DataError(line, "%s: '%s' is not a host name" % (label, value))
 
 
-def parse(path):
+def parse(path, overrides=()):
     values, lines = {}, {}
     with open(path, encoding="ascii", errors="strict") as f:
         try:
@@ -87,6 +89,13 @@ def parse(path):
             raise DataError(number, "label '%s' has no value" % label)
         check_value(label, value, number)
         values[label], lines[label] = value, number
+    for override in overrides:
+        label, _, value = override.partition("=")
+        label, value = label.strip(), value.strip()
+        if label not in ALL_LABELS:
+            raise DataError(0, "override of unknown label '%s'" % label)
+        check_value(label, value, 0)
+        values[label] = value
     missing = [l for l in ALL_LABELS if l not in values]
     if missing:
         raise DataError(0, "missing label%s: %s" % ("s" if len(missing) > 1 else "", ", ".join(missing)))
@@ -165,12 +174,12 @@ def write(values, out_dir):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
     data_file, out_dir = argv[1], argv[2]
     try:
-        values = parse(data_file)
+        values = parse(data_file, [a for a in argv[3:] if a])
     except OSError as e:
         print("%s: cannot read the build-data file: %s" % (data_file, e.strerror), file=sys.stderr)
         return 1

@@ -23,6 +23,7 @@
 
 #include "../wine/entry_calls.h"
 #include "../wine/host_util.h"
+#include "../wine/import_patch.h"
 
 #if !defined(__i386__)
 #error "abi_host checks the 32-bit stdcall contract; build it with the i686 compiler"
@@ -75,6 +76,31 @@ __asm__(
 
 namespace {
 
+// The Internet entries probe the build's maker site. Here their calls go to
+// stand-ins that report no connection, so nothing leaves the machine and the
+// entries still run their whole stack discipline.
+BOOL WINAPI NoConnection(DWORD* flags, DWORD)
+{
+    if (flags)
+        *flags = 0;
+    return FALSE;
+}
+BOOL WINAPI NoSite(const char*, DWORD, DWORD) { return FALSE; }
+void* WINAPI SomeHandle(const char*, DWORD, const char*, const char*, DWORD)
+{
+    static int handle;
+    return &handle;
+}
+BOOL WINAPI Closed(void*) { return TRUE; }
+
+bool KeepOffTheNetwork(HMODULE dll)
+{
+    return wtest::PatchImport(dll, "wininet.dll", "InternetGetConnectedState", reinterpret_cast<const void*>(&NoConnection)) &&
+           wtest::PatchImport(dll, "wininet.dll", "InternetCheckConnectionA", reinterpret_cast<const void*>(&NoSite)) &&
+           wtest::PatchImport(dll, "wininet.dll", "InternetOpenA", reinterpret_cast<const void*>(&SomeHandle)) &&
+           wtest::PatchImport(dll, "wininet.dll", "InternetCloseHandle", reinterpret_cast<const void*>(&Closed));
+}
+
 bool CheckEntry(HMODULE dll, const calls::Entry& e)
 {
     const char* name = e.name;
@@ -94,10 +120,6 @@ bool CheckEntry(HMODULE dll, const calls::Entry& e)
         return false;
     }
 
-    if (calls::ReachesNetwork(e)) {
-        std::printf("ok %s: found by its decorated name only; not called (it would reach the network)\n", name);
-        return true;
-    }
     uintptr_t a[2];
     int nargs = calls::Arguments(e, 0, a);
     if (nargs * 4 != e.bytes) {
@@ -156,8 +178,13 @@ int main(int argc, char** argv)
         std::printf("abi32: 0 passed, %d failed\n", failed + 1);
         return 1;
     }
-    for (const calls::Entry& e : calls::kEntries)
-        (CheckEntry(dll, e) ? passed : failed)++;
+    if (!KeepOffTheNetwork(dll)) {
+        std::printf("FAIL the library's Internet imports cannot be pointed at stand-ins\n");
+        ++failed;
+    } else {
+        for (const calls::Entry& e : calls::kEntries)
+            (CheckEntry(dll, e) ? passed : failed)++;
+    }
     host::HostEnter("FreeLibrary");
     if (!FreeLibrary(dll)) {
         std::printf("FAIL FreeLibrary: error %lu\n", static_cast<unsigned long>(GetLastError()));

@@ -62,15 +62,6 @@ inline bool StartsPrograms(const Entry& e)
     return false;
 }
 
-// Entries that probe the maker's site: called blindly they would reach the
-// network, which a test may not.  Their stack clean-up is still checked in
-// the disassembly, and under Wine with the site on the loopback address.
-inline bool ReachesNetwork(const Entry& e)
-{
-    return std::strcmp(e.name, "_CheckInternetConnection@4") == 0 ||
-           std::strcmp(e.name, "_ConnectToInternet@4") == 0;
-}
-
 // The arguments of one call as machine words; returns how many.
 inline int Arguments(const Entry& e, uintptr_t installer_handle, uintptr_t args[2])
 {
