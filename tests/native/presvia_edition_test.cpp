@@ -15,7 +15,7 @@ const plat::RegRoot HKLM = plat::RegRoot::LocalMachine;
 const char kPresviaKey[] = "SOFTWARE\\Quenrow\\Presvia";
 const char kSource[] = "C:\\Media\\";
 
-// The ladder as Part 2.2 lists it, step by step.
+// The ladder as the product line ranks it, step by step.
 const cat::Product kSpecLadder[] = {cat::PV_L6A, cat::PV_L6B, cat::PV_L3A, cat::PV_L3B, cat::PV_L3C, cat::PV_L5,
                                     cat::PV_L2A, cat::PV_L2B, cat::PV_L2C, cat::PV_L4,  cat::PV_L1A, cat::PV_L1B};
 const int kSpecLevel[] = {6, 6, 3, 3, 3, 5, 2, 2, 2, 4, 1, 1};

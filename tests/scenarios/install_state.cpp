@@ -4,20 +4,7 @@
 namespace scn {
 
 namespace {
-const plat::RegRoot HKLM = plat::RegRoot::LocalMachine;
 const char kVantyxKey[] = "SOFTWARE\\Quenrow\\Vantyx Key";
-
-Scenario CA(std::string name, Machine machine, const char* entry, std::vector<Property> expect,
-            std::string wine_skip = "") {
-    return Scenario{std::move(name), std::move(machine), Call{entry, {}}, Expect{std::nullopt, std::move(expect)},
-                    std::move(wine_skip)};
-}
-
-Scenario Plain(std::string name, Machine machine, const char* entry, std::vector<std::optional<std::string>> args,
-               int32_t result, std::string wine_skip = "") {
-    return Scenario{std::move(name), std::move(machine), Call{entry, std::move(args)}, Expect{result, {}},
-                    std::move(wine_skip)};
-}
 }  // namespace
 
 std::vector<Scenario> InstallStateScenarios() {
@@ -39,12 +26,12 @@ std::vector<Scenario> InstallStateScenarios() {
                    "_GetVantyxInstallState@4", {{"QKVERSION", ""}}));
 
     // Marquel for scripts.
-    s.push_back(Plain("marquel_a", {{Installed(cat::MQ_A)}}, "_GetMarquelInstallState@0", {}, 1));
-    s.push_back(Plain("marquel_b_other_user", {{Installed(cat::MQ_B, plat::kStateAbsent)}},
+    s.push_back(PlainCall("marquel_a", {{Installed(cat::MQ_A)}}, "_GetMarquelInstallState@0", {}, 1));
+    s.push_back(PlainCall("marquel_b_other_user", {{Installed(cat::MQ_B, plat::kStateAbsent)}},
                       "_GetMarquelInstallState@0", {}, 1));
-    s.push_back(Plain("marquel_advertised", {{Installed(cat::MQ_A, plat::kStateAdvertised)}},
+    s.push_back(PlainCall("marquel_advertised", {{Installed(cat::MQ_A, plat::kStateAdvertised)}},
                       "_GetMarquelInstallState@0", {}, 0));
-    s.push_back(Plain("marquel_none", {}, "_GetMarquelInstallState@0", {}, 0));
+    s.push_back(PlainCall("marquel_none", {}, "_GetMarquelInstallState@0", {}, 0));
 
     // The product chosen by QKAPPLICATION.
     s.push_back(CA("product_marquel", {{Installed(cat::MQ_C)}, {}, {{"QKAPPLICATION", "CLA_MARQUEL"}}},
@@ -68,14 +55,14 @@ std::vector<Scenario> InstallStateScenarios() {
     // Codes passed in by scripts: the two entries differ only in result width.
     for (const char* entry : {"_GetProductInstallStateWSE@4", "_TarnwickInstalled@4"}) {
         std::string p = entry[4] == 'P' ? "wse_" : "tarnwick_";
-        s.push_back(Plain(p + "installed", {{{tarnwick, plat::kStateDefault}}}, entry, {tarnwick}, 1));
-        s.push_back(Plain(p + "other_user", {{{tarnwick, plat::kStateAbsent}}}, entry, {tarnwick}, 1));
-        s.push_back(Plain(p + "advertised", {{{tarnwick, plat::kStateAdvertised}}}, entry, {tarnwick}, 0));
-        s.push_back(Plain(p + "unknown", {}, entry, {tarnwick}, 0));
-        s.push_back(Plain(p + "malformed", {}, entry, {std::string("not a product code")}, 0));
-        s.push_back(Plain(p + "empty", {}, entry, {std::string()}, 0));
-        s.push_back(Plain(p + "null", {}, entry, {std::nullopt}, 0));
-        s.push_back(Plain(p + "very_long", {}, entry, {long_text}, 0));
+        s.push_back(PlainCall(p + "installed", {{{tarnwick, plat::kStateDefault}}}, entry, {tarnwick}, 1));
+        s.push_back(PlainCall(p + "other_user", {{{tarnwick, plat::kStateAbsent}}}, entry, {tarnwick}, 1));
+        s.push_back(PlainCall(p + "advertised", {{{tarnwick, plat::kStateAdvertised}}}, entry, {tarnwick}, 0));
+        s.push_back(PlainCall(p + "unknown", {}, entry, {tarnwick}, 0));
+        s.push_back(PlainCall(p + "malformed", {}, entry, {std::string("not a product code")}, 0));
+        s.push_back(PlainCall(p + "empty", {}, entry, {std::string()}, 0));
+        s.push_back(PlainCall(p + "null", {}, entry, {std::nullopt}, 0));
+        s.push_back(PlainCall(p + "very_long", {}, entry, {long_text}, 0));
     }
 
     // Zolvik Free writes its own property, not QK_INSTALLED.
@@ -85,11 +72,11 @@ std::vector<Scenario> InstallStateScenarios() {
                    "_GetZolvikFreeInstallState@4", {{"QKINSTALLED", ""}}));
 
     // Kastel 1.3: installed only without the other Kastel release.
-    s.push_back(Plain("kastel_1_3_alone", {{Installed(cat::PV_L2A)}}, "_IsPVKastel_1_3_Installed@0", {}, 1));
-    s.push_back(Plain("kastel_both", {{Installed(cat::PV_L2A), Installed(cat::PV_L2B)}},
+    s.push_back(PlainCall("kastel_1_3_alone", {{Installed(cat::PV_L2A)}}, "_IsPVKastel_1_3_Installed@0", {}, 1));
+    s.push_back(PlainCall("kastel_both", {{Installed(cat::PV_L2A), Installed(cat::PV_L2B)}},
                       "_IsPVKastel_1_3_Installed@0", {}, 0));
-    s.push_back(Plain("kastel_other_alone", {{Installed(cat::PV_L2B)}}, "_IsPVKastel_1_3_Installed@0", {}, 0));
-    s.push_back(Plain("kastel_neither", {}, "_IsPVKastel_1_3_Installed@0", {}, 0));
+    s.push_back(PlainCall("kastel_other_alone", {{Installed(cat::PV_L2B)}}, "_IsPVKastel_1_3_Installed@0", {}, 0));
+    s.push_back(PlainCall("kastel_neither", {}, "_IsPVKastel_1_3_Installed@0", {}, 0));
 
     // Presvia demos.
     s.push_back(CA("packs_demo1", {{Installed(cat::PV_DEMO1)}, {}, {{"QKAPPLICATION", "CLA_PRESVIA"}}},
@@ -105,16 +92,16 @@ std::vector<Scenario> InstallStateScenarios() {
 
     // One feature of a product: only "local" counts.
     const std::string vx = Code(cat::VX2);
-    s.push_back(Plain("feature_local", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateLocal}}},
+    s.push_back(PlainCall("feature_local", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateLocal}}},
                       "_VANTYXFeatureCheck@8", {vx, std::string("Core")}, 1));
-    s.push_back(Plain("feature_source", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateSource}}},
+    s.push_back(PlainCall("feature_source", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateSource}}},
                       "_VANTYXFeatureCheck@8", {vx, std::string("Core")}, 0));
-    s.push_back(Plain("feature_unknown_name", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateLocal}}},
+    s.push_back(PlainCall("feature_unknown_name", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateLocal}}},
                       "_VANTYXFeatureCheck@8", {vx, std::string("Other")}, 0));
-    s.push_back(Plain("feature_unknown_product", {}, "_VANTYXFeatureCheck@8", {vx, std::string("Core")}, 0));
-    s.push_back(Plain("feature_null_name", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateLocal}}},
+    s.push_back(PlainCall("feature_unknown_product", {}, "_VANTYXFeatureCheck@8", {vx, std::string("Core")}, 0));
+    s.push_back(PlainCall("feature_null_name", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateLocal}}},
                       "_VANTYXFeatureCheck@8", {vx, std::nullopt}, 0));
-    s.push_back(Plain("feature_empty_code", {}, "_VANTYXFeatureCheck@8", {std::string(), std::string("Core")}, 0));
+    s.push_back(PlainCall("feature_empty_code", {}, "_VANTYXFeatureCheck@8", {std::string(), std::string("Core")}, 0));
     return s;
 }
 

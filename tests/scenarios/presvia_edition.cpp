@@ -1,4 +1,4 @@
-// The Presvia edition ladder and disc identification (Part 2.2).
+// The Presvia edition ladder and disc identification.
 #include <string>
 
 #include "scenarios/scenario.h"
@@ -6,18 +6,7 @@
 namespace scn {
 
 namespace {
-const plat::RegRoot HKLM = plat::RegRoot::LocalMachine;
 const char kPresviaKey[] = "SOFTWARE\\Quenrow\\Presvia";
-
-Scenario CA(std::string name, Machine machine, const char* entry, std::vector<Property> expect,
-            std::string wine_skip = "") {
-    return Scenario{std::move(name), std::move(machine), Call{entry, {}}, Expect{std::nullopt, std::move(expect)},
-                    std::move(wine_skip)};
-}
-
-Scenario Plain(std::string name, Machine machine, const char* entry, int32_t result, std::string wine_skip = "") {
-    return Scenario{std::move(name), std::move(machine), Call{entry, {}}, Expect{result, {}}, std::move(wine_skip)};
-}
 
 // The Presvia key with its default value holding a text (terminator stored).
 RegValue DiscGuid(const std::string& text) { return Text(HKLM, kPresviaKey, "", text); }
@@ -39,7 +28,7 @@ std::vector<Property> Presence(const char* merido, const char* kastel, const cha
 std::vector<Scenario> PresviaEditionScenarios() {
     std::vector<Scenario> s;
 
-    // Each rung alone gives its level; the spec's ladder, step by step.
+    // Each rung alone gives its level; the ladder, step by step.
     struct Rung {
         cat::Product product;
         int level;

@@ -6,21 +6,10 @@ namespace scn {
 
 namespace {
 
-const plat::RegRoot HKLM = plat::RegRoot::LocalMachine;
 const char kDotNetKey[] = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v1.1.4322";
 const char kLocalAppData[] = "C:\\Rovendal Users\\Local App Data";
 const char kDocuments[] = "C:\\Rovendal Users\\Documents";
 const char kProgramFiles[] = "C:\\Program Files";
-
-Scenario CA(std::string name, Machine machine, const char* entry, std::vector<Property> expect,
-            std::string wine_skip = "") {
-    return Scenario{std::move(name), std::move(machine), Call{entry, {}}, Expect{std::nullopt, std::move(expect)},
-                    std::move(wine_skip)};
-}
-
-Scenario Plain(std::string name, Machine machine, const char* entry, int32_t result) {
-    return Scenario{std::move(name), std::move(machine), Call{entry, {}}, Expect{result, {}}, ""};
-}
 
 Scenario Folder(std::string name, Machine machine, const char* entry, std::vector<std::optional<std::string>> args,
                 std::optional<std::string> text, std::string wine_skip = "") {

@@ -149,6 +149,27 @@ inline RegValue Number(plat::RegRoot root, const std::string& key, const std::st
     return RegValue{root, key, name, plat::kRegDword, bytes};
 }
 
+// Scenario builders shared by the tables.
+inline const plat::RegRoot HKLM = plat::RegRoot::LocalMachine;
+
+// A custom action: its result is always 0, its findings are the properties.
+inline Scenario CA(std::string name, Machine machine, const char* entry, std::vector<Property> expect,
+                   std::string wine_skip = "") {
+    return Scenario{std::move(name), std::move(machine), Call{entry, {}}, Expect{std::nullopt, std::move(expect)},
+                    std::move(wine_skip)};
+}
+
+// A plain entry with its text arguments (nullopt passes a null pointer), and one without arguments.
+inline Scenario PlainCall(std::string name, Machine machine, const char* entry,
+                          std::vector<std::optional<std::string>> args, int32_t result, std::string wine_skip = "") {
+    return Scenario{std::move(name), std::move(machine), Call{entry, std::move(args)}, Expect{result, {}},
+                    std::move(wine_skip)};
+}
+inline Scenario Plain(std::string name, Machine machine, const char* entry, int32_t result,
+                      std::string wine_skip = "") {
+    return PlainCall(std::move(name), std::move(machine), entry, {}, result, std::move(wine_skip));
+}
+
 // Style of an export, from the entry list.
 struct EntryInfo {
     const char* export_name;  // "_Name@N"

@@ -1,4 +1,4 @@
-// Installed-version checks (Part 2.3): programs with stamped versions found
+// Installed-version checks: programs with stamped versions found
 // through the products' registry keys.
 #include <string>
 
@@ -7,19 +7,8 @@
 namespace scn {
 
 namespace {
-const plat::RegRoot HKLM = plat::RegRoot::LocalMachine;
 const char kPresviaKey[] = "SOFTWARE\\Quenrow\\Presvia";
 const char kVantyxKey[] = "SOFTWARE\\Quenrow\\Vantyx Key";
-
-Scenario CA(std::string name, Machine machine, const char* entry, std::vector<Property> expect,
-            std::string wine_skip = "") {
-    return Scenario{std::move(name), std::move(machine), Call{entry, {}}, Expect{std::nullopt, std::move(expect)},
-                    std::move(wine_skip)};
-}
-
-Scenario Plain(std::string name, Machine machine, const char* entry, int32_t result, std::string wine_skip = "") {
-    return Scenario{std::move(name), std::move(machine), Call{entry, {}}, Expect{result, {}}, std::move(wine_skip)};
-}
 
 // Presvia's program folder ("AppDir", no trailing backslash) and the program in it.
 const std::string kPresviaDir = std::string(kStageRoot) + "Presvia\\Bin";
