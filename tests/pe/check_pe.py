@@ -299,6 +299,14 @@ def returns_of(code, entry, names_by_va):
     todo = [entry]
     iat_lo, iat_hi = code.pe.iat_range()
     base = code.pe.image_base
+
+    def follow(target):
+        # A jump into another function is a tail call, checked as that function;
+        # any other target is more of this one.
+        if target != entry and (target in code.starts or target in names_by_va):
+            tails.append(target)
+        else:
+            todo.append(target)
     while todo:
         a = todo.pop()
         while a is not None and a not in seen:
@@ -313,11 +321,7 @@ def returns_of(code, entry, names_by_va):
             if op in ("jmp", "jmpl", "bnd jmp"):
                 m = TARGET.match(arg)
                 if m:
-                    t = int(m.group(1), 16)
-                    if t != entry and (t in code.starts or t in names_by_va):
-                        tails.append(t)
-                    else:
-                        todo.append(t)
+                    follow(int(m.group(1), 16))
                     break
                 mem = re.match(r"^\*0x([0-9a-f]+)$", arg)
                 if mem and iat_lo <= int(mem.group(1), 16) - base < iat_hi:
@@ -345,11 +349,7 @@ def returns_of(code, entry, names_by_va):
             if JCC.match(op):
                 m = TARGET.match(arg)
                 if m:
-                    t = int(m.group(1), 16)
-                    if t != entry and (t in code.starts or t in names_by_va):
-                        tails.append(t)
-                    else:
-                        todo.append(t)
+                    follow(int(m.group(1), 16))
                 else:
                     problems.append("0x%x: conditional jump without a direct target (%s)" % (a, code.insns[a]))
             if op in ("ud2", "hlt", "int3"):
