@@ -9,7 +9,16 @@
 //   buffer size in bytes. 0: *size bytes were copied, as stored: a text value may
 //   lack its terminator. kErrMoreData: the value did not fit; *size is its length.
 //   kErrFileNotFound: no such value. *type (if asked) receives the value's type.
-// - Every opened key is closed with CloseKey.
+// - CreateKey (RegCreateKeyExA, non-volatile, no class): opens parent\subkey
+//   with access, creating it (and any missing keys on the way) when it does not
+//   exist. A key that exists but refuses the access fails with
+//   kErrAccessDenied.
+// - SetValue (RegSetValueExA): name nullptr or "" is the default value; size is
+//   in bytes as stored, a text's terminator included. Needs a key opened with
+//   write access.
+// - DeleteTree (RegDeleteTreeA): deletes parent\subkey with all its sub-keys and
+//   values; kErrFileNotFound when it does not exist.
+// - Every opened or created key is closed with CloseKey.
 #pragma once
 
 #include "platform/types.h"
@@ -25,6 +34,7 @@ enum class RegRoot { LocalMachine, ClassesRoot, CurrentUser };
 const uint32_t kKeyRead = 0x20019;       // KEY_READ
 const uint32_t kKeyWrite = 0x20006;      // KEY_WRITE
 const uint32_t kKeyAllAccess = 0xF003F;  // KEY_ALL_ACCESS
+const uint32_t kKeyDelete = 0x10000;     // DELETE
 
 // Value types with their Win32 values.
 const uint32_t kRegNone = 0;
@@ -35,6 +45,9 @@ const uint32_t kRegDword = 4;
 
 uint32_t OpenKey(RegRoot root, const char* path, uint32_t access, RegKey* key);
 uint32_t QueryValue(RegKey key, const char* name, uint32_t* type, void* data, uint32_t* size);
+uint32_t CreateKey(RegKey parent, const char* subkey, uint32_t access, RegKey* key);
+uint32_t SetValue(RegKey key, const char* name, uint32_t type, const void* data, uint32_t size);
+uint32_t DeleteTree(RegKey parent, const char* subkey);
 void CloseKey(RegKey key);
 
 }  // namespace plat

@@ -7,6 +7,13 @@
 // - true: the buffer holds the folder's full path, zero-terminated, at most
 //   kMaxPath characters with the terminator. false: the folder is unknown, or
 //   missing and not created; the buffer's content is then undefined.
+//
+// Contract the callers rely on, as ShellExecuteA gives it:
+// - ShellPerform performs verb on file with no owner window: a document (a web
+//   address included) goes to the handler registered for it, a program is
+//   started with parameters (nullptr: none) in directory (nullptr: the
+//   caller's). It returns at once, without waiting for what it started; the
+//   result is above 32 on success and callers may ignore it.
 #pragma once
 
 #include "platform/types.h"
@@ -19,5 +26,11 @@ const int32_t kFolderLocalAppData = 0x1C;  // the user's local, non-roaming appl
 const int32_t kFolderProgramFiles = 0x26;  // the program-files folder
 
 bool SpecialFolderPath(int32_t folder, char* buffer, bool create);
+
+// Show commands with their Win32 values.
+const int32_t kShowNormal = 1;  // SW_SHOWNORMAL
+
+uintptr_t ShellPerform(const char* verb, const char* file, const char* parameters, const char* directory,
+                       int32_t show);
 
 }  // namespace plat

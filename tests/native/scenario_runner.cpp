@@ -50,6 +50,7 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
         m.internet_raise = raise[machine.network->raise];
     }
     for (const auto& f : machine.folders) m.special_folder(f.csidl, f.path, f.exists);
+    m.message_box_answers = machine.message_box_answers;
 }
 
 int32_t Invoke(const scn::Call& call, sim::Machine& m, const char** text) {

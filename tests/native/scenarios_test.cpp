@@ -42,6 +42,44 @@ TEST_P(Scenario, GivesItsFindingsAndReleasesEverything) {
     for (const auto& p : s.expect.properties) {
         EXPECT_EQ(m.property(p.name), p.value) << "property " << p.name;
     }
+    for (const auto& k : s.expect.keys) {
+        EXPECT_EQ(m.find_key(k.root, k.path) != nullptr, k.exists) << "key " << k.path;
+    }
+    for (const auto& v : s.expect.values) {
+        sim::RegKeyNode* key = m.find_key(v.root, v.key);
+        const sim::RegValue* found = nullptr;
+        if (key != nullptr) {
+            auto it = key->values.find(v.name);
+            if (it != key->values.end()) found = &it->second;
+        }
+        if (!v.type) {
+            EXPECT_EQ(found, nullptr) << "value " << v.key << "\\" << v.name << " must be absent";
+        } else if (found == nullptr) {
+            ADD_FAILURE() << "value " << v.key << "\\" << v.name << " is missing";
+        } else {
+            EXPECT_EQ(found->type, *v.type) << "type of " << v.key << "\\" << v.name;
+            EXPECT_EQ(found->data, v.bytes) << "bytes of " << v.key << "\\" << v.name;
+        }
+    }
+    for (const auto& f : s.expect.files) {
+        EXPECT_EQ(m.attributes(f.path), f.attributes) << "attributes of " << f.path;
+    }
+    ASSERT_EQ(m.shell_calls.size(), s.expect.shell_calls.size()) << "shell calls";
+    for (size_t i = 0; i < m.shell_calls.size(); ++i) {
+        const sim::ShellCall& got = m.shell_calls[i];
+        const scn::ShellCall& want = s.expect.shell_calls[i];
+        EXPECT_EQ(got.verb, want.verb);
+        EXPECT_EQ(got.file, want.file);
+        EXPECT_EQ(got.parameters, want.parameters);
+        EXPECT_EQ(got.directory, want.directory);
+        EXPECT_EQ(got.show, want.show);
+    }
+    ASSERT_EQ(m.message_boxes.size(), s.expect.message_boxes.size()) << "message boxes";
+    for (size_t i = 0; i < m.message_boxes.size(); ++i) {
+        EXPECT_EQ(m.message_boxes[i].text, s.expect.message_boxes[i].text);
+        EXPECT_EQ(m.message_boxes[i].caption, s.expect.message_boxes[i].caption);
+        EXPECT_EQ(m.message_boxes[i].type, s.expect.message_boxes[i].type);
+    }
     EXPECT_EQ(m.open_handles(), 0) << "keys " << m.open_keys << ", searches " << m.open_searches << ", blocks "
                                    << m.live_blocks;
 }

@@ -109,6 +109,39 @@ struct Machine {
     std::optional<Display> display;       // unset: the machine's default
     std::optional<Network> network;       // unset: no connection
     std::vector<SpecialFolder> folders;   // special folders not listed are unknown to the shell
+    std::vector<int32_t> message_box_answers;  // the user's answers, in order (IDOK once they run out)
+};
+
+// What an entry must have left behind.
+struct KeyAfter {
+    plat::RegRoot root;
+    std::string path;
+    bool exists;
+};
+struct ValueAfter {
+    plat::RegRoot root;
+    std::string key;
+    std::string name;                  // "" is the default value
+    std::optional<uint32_t> type;      // nullopt: the value must be absent
+    std::string bytes;                 // as stored, terminator included for texts
+};
+struct FileAfter {
+    std::string path;
+    uint32_t attributes;  // plat::kInvalidAttributes: the file must be gone
+};
+// A ShellExecuteA call, no owner window (nullopt: a null pointer).
+struct ShellCall {
+    std::optional<std::string> verb;
+    std::string file;
+    std::optional<std::string> parameters;
+    std::optional<std::string> directory;
+    int32_t show;
+};
+// A MessageBoxA call, no owner window.
+struct MessageBox {
+    std::string text;
+    std::string caption;
+    uint32_t type;
 };
 
 struct Call {
@@ -121,6 +154,12 @@ struct Expect {
     std::vector<Property> properties; // final values; "" means unset
     std::optional<std::string> text;  // for text results: the text handed back
     bool null_text = false;           // for text results: a null pointer handed back
+    std::vector<KeyAfter> keys;       // keys that must (or must not) be there afterwards
+    std::vector<ValueAfter> values;   // values that must be there exactly (or be absent)
+    std::vector<FileAfter> files;     // attributes of files and folders afterwards
+    // Every shell call and message box of the call, in order: an empty list means none.
+    std::vector<ShellCall> shell_calls;
+    std::vector<MessageBox> message_boxes;
 };
 
 struct Scenario {

@@ -42,7 +42,8 @@ struct RegValue {
 };
 
 struct RegKeyNode {
-    bool deny_write = false;
+    bool deny_write = false;         // opens for reading, refuses write access (KEY_WRITE, KEY_ALL_ACCESS)
+    bool fail_value_writes = false;  // RegSetValueExA on this key fails
     std::map<std::string, std::unique_ptr<RegKeyNode>, NoCaseLess> subkeys;
     std::map<std::string, RegValue, NoCaseLess> values;  // "" is the default value
 };
@@ -68,6 +69,22 @@ struct StructuredException {
 
 // Where the simulated Internet library raises one.
 enum class InternetRaise { Nowhere, InConnectedState, InCheckConnection };
+
+// One ShellExecuteA call, as the library made it (nullopt: a null pointer).
+struct ShellCall {
+    std::optional<std::string> verb;
+    std::string file;
+    std::optional<std::string> parameters;
+    std::optional<std::string> directory;
+    int32_t show;
+};
+
+// One MessageBoxA call (no owner window).
+struct MessageBoxCall {
+    std::string text;
+    std::string caption;
+    uint32_t type;
+};
 
 // Product version "a.b.c.d" as a fixed record, file version equal unless given.
 plat::FixedVersion Version(const char* product, const char* file = nullptr);
@@ -136,6 +153,17 @@ public:
     // The folder of a CSIDL lies at path; with exists false it is not made yet.
     Machine& special_folder(int32_t csidl, const std::string& path, bool exists = true);
     std::map<int32_t, std::string> special_folders;
+
+    // --- clock and sleeping ------------------------------------------------
+    // UTC as a file time (100 ns since 1601); a sleep moves it on, takes no real
+    // time, and is recorded.
+    uint64_t clock = 132539328000000000ull;  // 2021-01-01 00:00:00 UTC
+    std::vector<uint32_t> sleeps;            // milliseconds of each sleep, in order
+
+    // --- shell and message boxes ---------------------------------------------
+    std::vector<ShellCall> shell_calls;
+    std::vector<MessageBoxCall> message_boxes;
+    std::vector<int32_t> message_box_answers;  // answers in order; IDOK once they run out
 
     // --- text --------------------------------------------------------------
     // 1252 (single-byte, Western) or 932 (double-byte, Japanese).

@@ -32,3 +32,16 @@ bool SpecialFolderPath(int32_t folder, char* buffer, bool create) {
 }
 
 }  // namespace plat
+
+namespace plat {
+
+// Recorded with its exact arguments; nothing is opened.
+uintptr_t ShellPerform(const char* verb, const char* file, const char* parameters, const char* directory,
+                       int32_t show) {
+    auto text = [](const char* p) { return p == nullptr ? std::optional<std::string>() : std::string(p); };
+    sim::current().shell_calls.push_back(
+        {text(verb), file == nullptr ? std::string() : file, text(parameters), text(directory), show});
+    return 42;
+}
+
+}  // namespace plat

@@ -35,6 +35,23 @@ uint32_t QueryValue(RegKey key, const char* name, uint32_t* type, void* data, ui
     return static_cast<uint32_t>(result);
 }
 
+uint32_t CreateKey(RegKey parent, const char* subkey, uint32_t access, RegKey* key) {
+    HKEY created = nullptr;
+    LONG result = RegCreateKeyExA(reinterpret_cast<HKEY>(parent), subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  access, nullptr, &created, nullptr);
+    *key = (result == ERROR_SUCCESS) ? reinterpret_cast<RegKey>(created) : nullptr;
+    return static_cast<uint32_t>(result);
+}
+
+uint32_t SetValue(RegKey key, const char* name, uint32_t type, const void* data, uint32_t size) {
+    return static_cast<uint32_t>(
+        RegSetValueExA(reinterpret_cast<HKEY>(key), name, 0, type, static_cast<const BYTE*>(data), size));
+}
+
+uint32_t DeleteTree(RegKey parent, const char* subkey) {
+    return static_cast<uint32_t>(RegDeleteTreeA(reinterpret_cast<HKEY>(parent), subkey));
+}
+
 void CloseKey(RegKey key) {
     RegCloseKey(reinterpret_cast<HKEY>(key));
 }

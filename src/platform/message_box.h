@@ -1,0 +1,22 @@
+// Message boxes with no owner window (user32).
+//
+// Contract the callers rely on, as MessageBoxA gives it:
+// - ShowMessageBox shows text (a line break is "\n") under caption with the
+//   buttons and icon that type names, blocks the calling thread until the user
+//   answers, and gives the button chosen. Esc and the close box give kIdCancel
+//   on a box with a Cancel button. 0 when no box could be shown.
+#pragma once
+
+#include "platform/types.h"
+
+namespace plat {
+
+// Box types and answers with their Win32 values.
+const uint32_t kMbOk = 0x0;        // MB_OK
+const uint32_t kMbOkCancel = 0x1;  // MB_OKCANCEL
+const int32_t kIdOk = 1;           // IDOK
+const int32_t kIdCancel = 2;       // IDCANCEL
+
+int32_t ShowMessageBox(const char* text, const char* caption, uint32_t type);
+
+}  // namespace plat
