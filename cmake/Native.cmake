@@ -25,3 +25,8 @@ gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST)
 add_test(NAME build_data_checks
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_gen_catalogue.py"
             "${CMAKE_SOURCE_DIR}/tools/gen_catalogue.py" "${CMAKE_SOURCE_DIR}/data/catalogue.txt")
+
+# The README's export table says what the entry list says.
+add_test(NAME entries.readme_matches_list
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/gen_entries.py" --list "${ROVENDAL_ENTRY_LIST}"
+            --check-readme "${CMAKE_SOURCE_DIR}/README.md")

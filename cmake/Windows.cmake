@@ -18,16 +18,14 @@ target_compile_options(rovendal_logic PRIVATE ${ROVENDAL_DLL_FLAGS})
 
 file(GLOB ROVENDAL_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 
-# The module-definition file names the i686 stdcall symbols (Name@N); the x64
-# build exports the same decorated names from its undecorated symbols.
-set(ROVENDAL_DEF "${CMAKE_SOURCE_DIR}/src/frame/Rovendal.def")
+# The module-definition file (made from the entry list) names the i686 stdcall
+# symbols (Name@N); the x64 one exports the same decorated names from the
+# undecorated symbols.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    file(READ "${ROVENDAL_DEF}" def_text)
-    string(REGEX REPLACE "= *([A-Za-z0-9_]+)@[0-9]+" "= \\1" def_text "${def_text}")
-    set(ROVENDAL_DEF "${CMAKE_BINARY_DIR}/Rovendal64.def")
-    file(WRITE "${ROVENDAL_DEF}" "${def_text}")
+    set(ROVENDAL_DEF "${GEN_DIR}/Rovendal64.def")
+else()
+    set(ROVENDAL_DEF "${GEN_DIR}/Rovendal.def")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/frame/Rovendal.def")
 
 configure_file(src/frame/version.rc.in "${CMAKE_BINARY_DIR}/version.rc" @ONLY)
 enable_language(RC)

@@ -103,7 +103,7 @@ bool KeepOffTheNetwork(HMODULE dll)
 
 bool CheckEntry(HMODULE dll, const calls::Entry& e)
 {
-    const char* name = e.name;
+    const char* name = e.export_name;
     FARPROC fn = GetProcAddress(dll, name);
     if (!fn) {
         std::printf("FAIL %s: not found by its decorated name\n", name);
@@ -161,8 +161,8 @@ int main(int argc, char** argv)
     // The module-definition file and the entry list must agree.
     std::set<std::string> listed(argv + 2, argv + argc);
     for (const calls::Entry& e : calls::kEntries)
-        if (!listed.erase(e.name)) {
-            std::printf("FAIL %s: in the entry list but not in the module-definition file\n", e.name);
+        if (!listed.erase(e.export_name)) {
+            std::printf("FAIL %s: in the entry list but not in the module-definition file\n", e.export_name);
             ++failed;
         }
     for (const std::string& n : listed) {

@@ -6,20 +6,15 @@ namespace native {
 
 namespace {
 
+// The linked entries by exported name: what GetProcAddress is to the Windows hosts.
 struct Target {
     const char* export_name;
     void* function;
-    const char* kind;
 };
 
-#define ROV_TARGET(name, bytes, kind) {"_" #name "@" #bytes, reinterpret_cast<void*>(&name), #kind},
+#define ROV_TARGET(name, bytes, kind) {"_" #name "@" #bytes, reinterpret_cast<void*>(&name)},
 const Target kTargets[] = {ROV_ENTRIES(ROV_TARGET)};
 #undef ROV_TARGET
-
-const char* Arg(const scn::Call& call, size_t i) {
-    if (i >= call.args.size() || !call.args[i]) return nullptr;
-    return call.args[i]->c_str();
-}
 
 }  // namespace
 
@@ -54,21 +49,14 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
 }
 
 int32_t Invoke(const scn::Call& call, sim::Machine& m, const char** text) {
+    const rov::EntryInfo* e = rov::FindEntry(call.entry.c_str());
     for (const Target& t : kTargets) {
-        if (call.entry != t.export_name) continue;
-        std::string kind = t.kind;
-        void* f = t.function;
-        if (kind == "CA") return static_cast<int32_t>(reinterpret_cast<decltype(&GetZolvikFreeInstallState)>(f)(m.session()));
-        if (kind == "I16_0") return reinterpret_cast<int16_t (*)()>(f)();
-        if (kind == "I16_1") return reinterpret_cast<int16_t (*)(const char*)>(f)(Arg(call, 0));
-        if (kind == "I32_0") return reinterpret_cast<int32_t (*)()>(f)();
-        if (kind == "I32_1") return reinterpret_cast<int32_t (*)(const char*)>(f)(Arg(call, 0));
-        if (kind == "I32_2") return reinterpret_cast<int32_t (*)(const char*, const char*)>(f)(Arg(call, 0), Arg(call, 1));
-        const char* result = nullptr;
-        if (kind == "TXT_0") result = reinterpret_cast<const char* (*)()>(f)();
-        if (kind == "TXT_1") result = reinterpret_cast<const char* (*)(const char*)>(f)(Arg(call, 0));
-        if (text != nullptr) *text = result;
-        return 0;
+        if (e == nullptr || call.entry != t.export_name) continue;
+        std::vector<const char*> texts;
+        for (const auto& a : call.args) texts.push_back(a ? a->c_str() : nullptr);
+        rov::Result r = rov::Call(t.function, *e, m.session(), texts.data(), texts.size());
+        if (text != nullptr && rov::HasTextResult(*e)) *text = r.text;
+        return r.number;
     }
     ADD_FAILURE() << "no entry exported as " << call.entry;
     return -1;

@@ -7,6 +7,7 @@
 // so through `wine_skip`.
 #pragma once
 
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/entries.h"
+#include "host/entry_info.h"
 #include "platform/installer.h"
 #include "platform/registry.h"
 
@@ -210,26 +212,14 @@ inline Scenario Plain(std::string name, Machine machine, const char* entry, int3
 }
 
 // Style of an export, from the entry list.
-struct EntryInfo {
-    const char* export_name;  // "_Name@N"
-    const char* name;         // "Name"
-    int bytes;
-    const char* kind;  // CA, I16_0, I16_1, I32_0, I32_1, I32_2, TXT_0, TXT_1
-};
+using EntryInfo = rov::EntryInfo;
 
-#define ROV_ENTRY_INFO(name, bytes, kind) {"_" #name "@" #bytes, #name, bytes, #kind},
 inline const std::vector<EntryInfo>& Entries() {
-    static const std::vector<EntryInfo> entries = {ROV_ENTRIES(ROV_ENTRY_INFO)};
+    static const std::vector<EntryInfo> entries(std::begin(rov::kEntryTable), std::end(rov::kEntryTable));
     return entries;
 }
-#undef ROV_ENTRY_INFO
 
-inline const EntryInfo* FindEntry(const std::string& export_name) {
-    for (const EntryInfo& e : Entries()) {
-        if (export_name == e.export_name) return &e;
-    }
-    return nullptr;
-}
+inline const EntryInfo* FindEntry(const std::string& export_name) { return rov::FindEntry(export_name.c_str()); }
 
 // The scenario tables, one per feature area.
 std::vector<Scenario> InstallStateScenarios();

@@ -10,29 +10,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/entries.h"
+#include "host/entry_info.h"
 
 namespace calls {
 
-enum class Kind { CA, I16_0, I16_1, I32_0, I32_1, I32_2, TXT_0, TXT_1 };
+using Entry = rov::EntryInfo;
 
-struct Entry {
-    const char* name;  // decorated export name
-    int bytes;         // argument bytes, as the name says
-    Kind kind;
-};
+inline constexpr const auto& kEntries = rov::kEntryTable;
 
-#define ROV_CALLS_ENTRY(name, bytes, kind) {"_" #name "@" #bytes, bytes, Kind::kind},
-inline const Entry kEntries[] = {ROV_ENTRIES(ROV_CALLS_ENTRY)};
-#undef ROV_CALLS_ENTRY
-
-inline const Entry* Find(const char* name)
-{
-    for (const Entry& e : kEntries)
-        if (std::strcmp(e.name, name) == 0)
-            return &e;
-    return nullptr;
-}
+inline const Entry* Find(const char* name) { return rov::FindEntry(name); }
 
 inline const char kUnknownProduct[] = "{0D1E2F30-4152-6374-8596-A7B8C9DAEBFC}";
 
@@ -44,23 +30,13 @@ inline void Texts(const Entry& e, const char** first, const char** second)
     static const char* const take_product_code[] = {
         "_GetProductInstallStateWSE@4", "_TarnwickInstalled@4", "_VANTYXFeatureCheck@8"};
     for (const char* n : take_product_code)
-        if (std::strcmp(n, e.name) == 0)
+        if (std::strcmp(n, e.export_name) == 0)
             *first = kUnknownProduct;
 }
 
 // Entries whose every call opens a document or program through the shell: the
 // handle-balance runner repeats them fewer times.
-inline bool StartsPrograms(const Entry& e)
-{
-    static const char* const names[] = {
-        "_RunDefrag@4", "_LaunchDirectXRedirect@4", "_ViewNewPVUserInfo@4",
-        "_ViewNewUserInfoUpgrade@4", "_ViewNewUserInfoLiranova@4", "_ViewNewUserInfoGeneral@4",
-    };
-    for (const char* n : names)
-        if (std::strcmp(n, e.name) == 0)
-            return true;
-    return false;
-}
+inline bool StartsPrograms(const Entry& e) { return (e.changes & rov::kStartsProgram) != 0; }
 
 // The arguments of one call as machine words; returns how many.
 inline int Arguments(const Entry& e, uintptr_t installer_handle, uintptr_t args[2])
@@ -69,22 +45,16 @@ inline int Arguments(const Entry& e, uintptr_t installer_handle, uintptr_t args[
     const char* second;
     Texts(e, &first, &second);
     args[0] = args[1] = 0;
-    switch (e.kind) {
-    case Kind::CA:
+    if (rov::IsCustomAction(e)) {
         args[0] = installer_handle;
         return 1;
-    case Kind::I16_1:
-    case Kind::I32_1:
-    case Kind::TXT_1:
-        args[0] = reinterpret_cast<uintptr_t>(first);
-        return 1;
-    case Kind::I32_2:
-        args[0] = reinterpret_cast<uintptr_t>(first);
-        args[1] = reinterpret_cast<uintptr_t>(second);
-        return 2;
-    default:
-        return 0;
     }
+    int n = rov::TextCount(e);
+    if (n > 0)
+        args[0] = reinterpret_cast<uintptr_t>(first);
+    if (n > 1)
+        args[1] = reinterpret_cast<uintptr_t>(second);
+    return n;
 }
 
 }  // namespace calls

@@ -89,18 +89,9 @@ private:
 uintptr_t CallEntry(FARPROC entry, const scn::EntryInfo& e, MSIHANDLE session,
                     const std::vector<const char*>& texts)
 {
-    void* fn = reinterpret_cast<void*>(entry);
-    typedef uintptr_t(__stdcall * Fn0)();
-    typedef uintptr_t(__stdcall * Fn1)(uintptr_t);
-    typedef uintptr_t(__stdcall * Fn2)(uintptr_t, uintptr_t);
-    if (std::strcmp(e.kind, "CA") == 0)
-        return reinterpret_cast<Fn1>(fn)(session);
-    auto arg = [&](size_t i) { return reinterpret_cast<uintptr_t>(i < texts.size() ? texts[i] : nullptr); };
-    switch (e.bytes) {
-    case 0: return reinterpret_cast<Fn0>(fn)();
-    case 4: return reinterpret_cast<Fn1>(fn)(arg(0));
-    default: return reinterpret_cast<Fn2>(fn)(arg(0), arg(1));
-    }
+    rov::Result r = rov::Call(reinterpret_cast<void*>(entry), e, session, texts.data(), texts.size());
+    return rov::HasTextResult(e) ? reinterpret_cast<uintptr_t>(r.text)
+                                 : static_cast<uintptr_t>(static_cast<uint32_t>(r.number));
 }
 
 std::vector<const char*> Texts(const scn::Call& call)

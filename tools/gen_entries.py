@@ -1,0 +1,414 @@
+#!/usr/bin/env python3
+"""Checks the entry list and makes from it everything that names an entry.
+
+usage: gen_entries.py [--list FILE] OUT_DIR
+       gen_entries.py [--list FILE] --check-readme README.md
+       gen_entries.py [--list FILE] --update-readme [README.md]
+
+OUT_DIR receives:
+  entry_list.h           ROV_ENTRIES(X) and ROV_ENTRY_DETAILS(X) for C++ code
+  Rovendal.def           the i686 module-definition file (_Name@N = Name@N)
+  Rovendal64.def         the x86-64 one (_Name@N = Name)
+  Rovendal-import32.def  import-library definitions: C names to decorated exports
+  Rovendal-import64.def
+  rovendal.h             the C header for setup authors' own hosts
+  Rovendal.wxs           the WiX v3 fragment with one CustomAction per custom action
+  entries.cmake          the exported names and custom actions as CMake lists
+A file whose content would not change is left alone, so the build does not redo
+what depends on it.  A fault in the list stops with "file:line: reason".
+
+The README's export table and scheduling advice lie between the lines
+"<!-- entries:begin -->" and "<!-- entries:end -->"; --check-readme fails when
+they differ from what the list says, --update-readme rewrites them.
+"""
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_LIST = os.path.join(HERE, "..", "src", "frame", "entries.list")
+DEFAULT_README = os.path.join(HERE, "..", "README.md")
+
+# kind: (argument bytes, C result type, number of texts, README result words)
+KINDS = {
+    "CA": (4, "unsigned int", 0, "0"),
+    "I16_0": (0, "short", 0, "16-bit"),
+    "I16_1": (4, "short", 1, "16-bit"),
+    "I32_0": (0, "int", 0, "32-bit"),
+    "I32_1": (4, "int", 1, "32-bit"),
+    "I32_2": (8, "int", 2, "32-bit"),
+    "TXT_0": (0, "const char*", 0, "text"),
+    "TXT_1": (4, "const char*", 1, "text"),
+}
+# Bit values shared with src/host/entry_info.h.
+CHANGES = {"nothing": 0, "files": 1, "registry": 2, "windows": 4, "program": 8}
+SCHEDULES = ("any", "before-files", "after-files")
+NAME_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+PROPERTY_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_.]*$")
+BEGIN = "<!-- entries:begin -->"
+END = "<!-- entries:end -->"
+
+
+class ListError(Exception):
+    def __init__(self, line, reason):
+        super().__init__(reason)
+        self.line = line
+
+
+class Entry:
+    def __init__(self, line, group, fields):
+        (self.name, self.kind, reads, writes, changes, blocks, schedule, self.arguments,
+         self.finding) = fields
+        self.line = line
+        self.group = group
+        if not NAME_RE.match(self.name):
+            raise ListError(line, "entry name %r is not a C identifier" % self.name)
+        if self.kind not in KINDS:
+            raise ListError(line, "kind %r is not one of %s" % (self.kind, ", ".join(KINDS)))
+        self.bytes, self.c_result, self.texts, self.result_words = KINDS[self.kind]
+        self.reads = self._properties(reads)
+        self.writes = self._properties(writes)
+        if self.kind != "CA" and (self.reads or self.writes):
+            raise ListError(line, "a plain entry has no installer properties to read or write")
+        words = [w.strip() for w in changes.split(",")]
+        if any(w not in CHANGES for w in words) or ("nothing" in words and len(words) > 1):
+            raise ListError(line, "changes %r: say nothing, or any of files, registry, windows, program" % changes)
+        self.changes = words
+        self.blocks = "" if blocks == "-" else blocks
+        parts = schedule.split()
+        if not parts or parts[0] not in SCHEDULES or parts[1:] not in ([], ["elevated"]):
+            raise ListError(line, "schedule %r: any, before-files or after-files, then optionally elevated" % schedule)
+        self.schedule = parts[0]
+        self.elevated = len(parts) > 1
+        if (self.arguments == "-") != (self.texts == 0):
+            raise ListError(line, "arguments: describe the %d text(s) of kind %s, or - when it takes none"
+                            % (self.texts, self.kind))
+        if not self.finding or self.finding == "-":
+            raise ListError(line, "say what the entry hands back")
+        for text in (self.arguments, self.finding, self.blocks):
+            if "|" in text or "*/" in text or "--" in text:
+                raise ListError(line, "texts may not hold |, */ or --")
+
+    def _properties(self, field):
+        if field == "-":
+            return []
+        names = [n.strip() for n in field.split(",")]
+        for n in names:
+            if not PROPERTY_RE.match(n):
+                raise ListError(self.line, "property %r is not a property name" % n)
+        return names
+
+    @property
+    def export(self):
+        return "_%s@%d" % (self.name, self.bytes)
+
+    @property
+    def change_bits(self):
+        return sum(CHANGES[w] for w in self.changes)
+
+    @property
+    def harmless(self):
+        """Changes nothing and returns at once: safe to run anywhere, any time."""
+        return self.changes == ["nothing"] and not self.blocks
+
+
+def read_list(path):
+    entries = []
+    group = None
+    seen = {}
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.rstrip("\n")
+            if line.startswith("## "):
+                group = line[3:].strip()
+                continue
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = [x.strip() for x in line.split(" | ")]
+            if len(fields) != 9:
+                raise ListError(number, "expected 9 fields separated by \" | \", found %d" % len(fields))
+            if group is None:
+                raise ListError(number, "an entry before the first \"## source file\" line")
+            e = Entry(number, group, fields)
+            if e.name in seen:
+                raise ListError(number, "%s is already listed on line %d" % (e.name, seen[e.name]))
+            seen[e.name] = number
+            entries.append(e)
+    if not entries:
+        raise ListError(0, "the list names no entry")
+    return entries
+
+
+def groups(entries):
+    out = []
+    for e in entries:
+        if not out or out[-1][0] != e.group:
+            out.append((e.group, []))
+        out[-1][1].append(e)
+    return out
+
+
+def c_text(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def plain(s):
+    """README wording without Markdown marks, for comments."""
+    return s.replace("`", "")
+
+
+# --- generated files ----------------------------------------------------------
+
+def entry_list_h(entries):
+    out = ["// Made by tools/gen_entries.py from src/frame/entries.list: edit the list, not this file.",
+           "#pragma once", "",
+           "// X(name, argument bytes, kind)",
+           "#define ROV_ENTRIES(X) \\"]
+    out += ["    X(%s, %d, %s) \\" % (e.name, e.bytes, e.kind) for e in entries]
+    out += ["", "",
+            "// X(name, bytes, kind, reads, writes, changes, blocks): reads and writes are",
+            "// comma-separated property names, changes the bits of src/host/entry_info.h,",
+            "// blocks empty when the entry returns at once.",
+            "#define ROV_ENTRY_DETAILS(X) \\"]
+    out += ["    X(%s, %d, %s, %s, %s, %du, %s) \\" % (
+        e.name, e.bytes, e.kind, c_text(",".join(e.reads)), c_text(",".join(e.writes)), e.change_bits,
+        c_text(e.blocks)) for e in entries]
+    return "\n".join(out) + "\n\n"
+
+
+def def_file(entries, width):
+    out = ["; Exports of Rovendal.dll: exactly these decorated names, nothing else.",
+           "; Made by tools/gen_entries.py from src/frame/entries.list.",
+           "LIBRARY Rovendal.dll", "EXPORTS"]
+    for group, members in groups(entries):
+        out.append("    ; " + group)
+        for e in members:
+            symbol = "%s@%d" % (e.name, e.bytes) if width == 32 else e.name
+            out.append("    %s = %s" % (e.export, symbol))
+    return "\n".join(out) + "\n"
+
+
+def import_def(entries, width):
+    # dlltool: "C symbol == name the DLL exports"; on i686 the C symbol of a
+    # __stdcall function carries its @N (dlltool adds the leading underscore).
+    out = ["; Import library of Rovendal.dll: each C name to its decorated export.",
+           "LIBRARY Rovendal.dll", "EXPORTS"]
+    for e in entries:
+        symbol = "%s@%d" % (e.name, e.bytes) if width == 32 else e.name
+        out.append("    %s == %s" % (symbol, e.export))
+    return "\n".join(out) + "\n"
+
+
+def c_header(entries):
+    out = ["/* Rovendal.dll: every export, for C and C++ hosts, 32- and 64-bit.",
+           " *",
+           " * Link with the import library that ships beside the DLL (Rovendal.lib for",
+           " * MinGW and Microsoft linkers alike); the library binds each function to its",
+           " * decorated export name (_Name@N).  Custom actions take the installer handle",
+           " * (MSIHANDLE) and always return 0; plain entries take 8-bit texts in the",
+           " * system code page.  A text result stays valid until the same entry is",
+           " * called again.",
+           " *",
+           " * Made by tools/gen_entries.py from src/frame/entries.list. */",
+           "#ifndef ROVENDAL_H",
+           "#define ROVENDAL_H",
+           "",
+           "#ifdef __cplusplus",
+           'extern "C" {',
+           "#endif",
+           "",
+           "#if defined(_WIN32) && !defined(ROVENDAL_API)",
+           "#define ROVENDAL_API __declspec(dllimport)",
+           "#elif !defined(ROVENDAL_API)",
+           "#define ROVENDAL_API",
+           "#endif",
+           "#if defined(_WIN32) && !defined(ROVENDAL_CALL)",
+           "#define ROVENDAL_CALL __stdcall",
+           "#elif !defined(ROVENDAL_CALL)",
+           "#define ROVENDAL_CALL",
+           "#endif",
+           ""]
+    for group, members in groups(entries):
+        out.append("/* %s */" % group.split("/")[-1].replace(".cpp", "").replace("_", " "))
+        for e in members:
+            if e.kind == "CA":
+                params = "unsigned long hInstall"
+            elif e.texts == 0:
+                params = "void"
+            elif e.texts == 1:
+                params = "const char* text"
+            else:
+                params = "const char* text1, const char* text2"
+            note = []
+            if e.reads:
+                note.append("reads " + ", ".join(e.reads))
+            if e.writes:
+                note.append("writes " + ", ".join(e.writes))
+            note.append("result: " + plain(e.finding) if e.kind != "CA" else plain(e.finding))
+            out.append("/* %s */" % "; ".join(note))
+            out.append("ROVENDAL_API %s ROVENDAL_CALL %s(%s);" % (e.c_result, e.name, params))
+        out.append("")
+    out += ["#ifdef __cplusplus", "}", "#endif", "", "#endif /* ROVENDAL_H */"]
+    return "\n".join(out) + "\n"
+
+
+def action_id(e):
+    return "Rovendal_" + e.name
+
+
+def wxs_fragment(entries):
+    out = ['<?xml version="1.0" encoding="utf-8"?>',
+           "<!-- Rovendal.dll's custom actions, for WiX v3 (candle/light) and wixl.",
+           "     Add this file to the build and schedule the actions you need by id, for",
+           '     instance <Custom Action="Rovendal_GetPresviaVersion" After="CostFinalize"/>.',
+           "     The variable RovendalDll names the DLL (candle -dRovendalDll=..., wixl",
+           "     -D RovendalDll=...).  Every action is immediate: it reads and writes",
+           "     properties of the running installation and always returns success.",
+           "     Made by tools/gen_entries.py from src/frame/entries.list. -->",
+           '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">',
+           "  <Fragment>",
+           '    <Binary Id="Rovendal" SourceFile="$(var.RovendalDll)"/>']
+    for e in entries:
+        if e.kind != "CA":
+            continue
+        note = ["reads " + (", ".join(e.reads) or "no property"),
+                "writes " + (", ".join(e.writes) or "no property")]
+        if e.changes != ["nothing"]:
+            note.append("changes " + ", ".join(e.changes))
+        if e.blocks:
+            note.append("may block " + e.blocks)
+        if e.schedule != "any":
+            note.append("run %s InstallFiles" % e.schedule.split("-")[0])
+        if e.elevated:
+            note.append("needs elevation")
+        out.append("    <!-- %s: %s -->" % (e.name, "; ".join(note)))
+        out.append('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="immediate" Return="check"/>'
+                   % (action_id(e), e.export))
+    out += ["  </Fragment>", "</Wix>"]
+    return "\n".join(out) + "\n"
+
+
+def cmake_lists(entries):
+    def setlist(name, values):
+        return "set(%s %s)\n" % (name, " ".join(values))
+    ca = [e for e in entries if e.kind == "CA"]
+    return ("# Made by tools/gen_entries.py from src/frame/entries.list.\n" +
+            setlist("ROVENDAL_EXPORT_NAMES", [e.export for e in entries]) +
+            setlist("ROVENDAL_CA_EXPORTS", [e.export for e in ca]) +
+            setlist("ROVENDAL_CA_ACTION_IDS", [action_id(e) for e in ca]))
+
+
+# --- README -------------------------------------------------------------------
+
+def style(e):
+    if e.kind == "CA":
+        return "custom action"
+    return "plain"
+
+
+def md_list(names):
+    return ", ".join("`%s`" % n for n in names) if names else "—"
+
+
+def readme_block(entries):
+    out = [BEGIN,
+           "| Export | Arguments → result | Reads | Writes | Changes | May block | What it hands back |",
+           "|---|---|---|---|---|---|---|"]
+    for e in entries:
+        if e.kind == "CA":
+            call = "installer handle → 0"
+        else:
+            args = "none" if e.texts == 0 else ("text: " if e.texts == 1 else "texts: ") + e.arguments
+            call = "%s → %s" % (args, e.result_words)
+        changes = "—" if e.changes == ["nothing"] else ", ".join(e.changes)
+        out.append("| `%s` | %s | %s | %s | %s | %s | %s |" % (
+            e.export, call, md_list(e.reads), md_list(e.writes), changes, e.blocks or "—", e.finding))
+    out.append("")
+    out.append("Scheduling (custom actions go in `InstallExecuteSequence`, immediate, after `CostFinalize`):")
+    out.append("")
+    for label, pick in (
+            ("Before the file copy (`InstallFiles`)", lambda e: e.schedule == "before-files"),
+            ("After the file copy", lambda e: e.schedule == "after-files"),
+            ("Need an elevated installation (per-machine package)", lambda e: e.elevated),
+            ("Change the machine even in a quiet installation", lambda e: e.changes != ["nothing"]),
+            ("May keep the installation waiting", lambda e: bool(e.blocks))):
+        chosen = [e.export for e in entries if pick(e)]
+        out.append("- %s: %s." % (label, md_list(chosen) if chosen else "none"))
+    out.append("- Anywhere, any number of times (change nothing, return at once): %s." %
+               md_list([e.export for e in entries if e.harmless]))
+    out.append(END)
+    return "\n".join(out)
+
+
+def splice_readme(text, block):
+    if text.count(BEGIN) != 1 or text.count(END) != 1:
+        raise ListError(0, "the README needs one %s line and one %s line" % (BEGIN, END))
+    head, rest = text.split(BEGIN, 1)
+    tail = rest.split(END, 1)[1]
+    return head + block + tail
+
+
+# --- main ---------------------------------------------------------------------
+
+def write_if_changed(path, content):
+    try:
+        with open(path, encoding="utf-8", newline="") as f:
+            if f.read() == content:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(content)
+
+
+def main(argv):
+    list_path = DEFAULT_LIST
+    if len(argv) >= 2 and argv[0] == "--list":
+        list_path = argv[1]
+        argv = argv[2:]
+    try:
+        entries = read_list(list_path)
+    except ListError as err:
+        print("%s:%d: error: %s" % (list_path, err.line, err), file=sys.stderr)
+        return 1
+
+    if argv and argv[0] in ("--check-readme", "--update-readme"):
+        readme = argv[1] if len(argv) > 1 else DEFAULT_README
+        with open(readme, encoding="utf-8") as f:
+            text = f.read()
+        try:
+            wanted = splice_readme(text, readme_block(entries))
+        except ListError as err:
+            print("%s: error: %s" % (readme, err), file=sys.stderr)
+            return 1
+        if argv[0] == "--update-readme":
+            write_if_changed(readme, wanted)
+            return 0
+        if wanted != text:
+            print("%s: error: the export table differs from %s; run tools/gen_entries.py --update-readme"
+                  % (readme, list_path), file=sys.stderr)
+            return 1
+        return 0
+
+    if len(argv) != 1:
+        print(__doc__, file=sys.stderr)
+        return 2
+    out = argv[0]
+    os.makedirs(out, exist_ok=True)
+    files = {
+        "entry_list.h": entry_list_h(entries),
+        "Rovendal.def": def_file(entries, 32),
+        "Rovendal64.def": def_file(entries, 64),
+        "Rovendal-import32.def": import_def(entries, 32),
+        "Rovendal-import64.def": import_def(entries, 64),
+        "rovendal.h": c_header(entries),
+        "Rovendal.wxs": wxs_fragment(entries),
+        "entries.cmake": cmake_lists(entries),
+    }
+    for name, content in files.items():
+        write_if_changed(os.path.join(out, name), content)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
