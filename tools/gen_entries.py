@@ -12,7 +12,8 @@ OUT_DIR receives:
   Rovendal-import32.def  import-library definitions: C names to decorated exports
   Rovendal-import64.def
   rovendal.h             the C header for setup authors' own hosts
-  Rovendal.wxs           the WiX v3 fragment with one CustomAction per custom action
+  Rovendal.wxi           WiX v3 include: the Binary and one CustomAction per custom action
+  Rovendal.wxs           the same as a WiX 3 fragment (for candle/light)
   entries.cmake          the exported names and custom actions as CMake lists
 A file whose content would not change is left alone, so the build does not redo
 what depends on it.  A fault in the list stops with "file:line: reason".
@@ -256,17 +257,19 @@ def action_id(e):
     return "Rovendal_" + e.name
 
 
-def wxs_fragment(entries):
+def wxs_include(entries):
+    # wixl (msitools) takes Binary and CustomAction only inside Product, so the
+    # actions ship as an include file that both wixl and WiX 3 expand in place.
     out = ['<?xml version="1.0" encoding="utf-8"?>',
-           "<!-- Rovendal.dll's custom actions, for WiX v3 (candle/light) and wixl.",
-           "     Add this file to the build and schedule the actions you need by id, for",
-           '     instance <Custom Action="Rovendal_GetPresviaVersion" After="CostFinalize"/>.',
-           "     The variable RovendalDll names the DLL (candle -dRovendalDll=..., wixl",
-           "     -D RovendalDll=...).  Every action is immediate: it reads and writes",
+           "<!-- Rovendal.dll's custom actions, WiX v3 schema, for wixl and WiX 3 alike.",
+           "     Include it inside your Product (<?include Rovendal.wxi?>) and schedule the",
+           "     actions you need by id, for instance",
+           '       <Custom Action="Rovendal_GetPresviaVersion" After="CostFinalize"/>',
+           "     The variable RovendalDll names the DLL (wixl -D RovendalDll=...,",
+           "     candle -dRovendalDll=...).  Every action is immediate: it reads and writes",
            "     properties of the running installation and always returns success.",
            "     Made by tools/gen_entries.py from src/frame/entries.list. -->",
-           '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">',
-           "  <Fragment>",
+           '<Include xmlns="http://schemas.microsoft.com/wix/2006/wi">',
            '    <Binary Id="Rovendal" SourceFile="$(var.RovendalDll)"/>']
     for e in entries:
         if e.kind != "CA":
@@ -284,8 +287,21 @@ def wxs_fragment(entries):
         out.append("    <!-- %s: %s -->" % (e.name, "; ".join(note)))
         out.append('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="immediate" Return="check"/>'
                    % (action_id(e), e.export))
-    out += ["  </Fragment>", "</Wix>"]
+    out.append("</Include>")
     return "\n".join(out) + "\n"
+
+
+def wxs_fragment():
+    return "\n".join([
+        '<?xml version="1.0" encoding="utf-8"?>',
+        "<!-- Rovendal.dll's custom actions as a WiX 3 fragment: add this file to candle",
+        "     and light beside Rovendal.wxi, then <CustomActionRef Id=\"Rovendal_...\"/> or",
+        "     schedule an action by its id. (wixl takes Rovendal.wxi directly.) -->",
+        '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">',
+        "  <Fragment>",
+        "    <?include Rovendal.wxi?>",
+        "  </Fragment>",
+        "</Wix>"]) + "\n"
 
 
 def cmake_lists(entries):
@@ -402,7 +418,8 @@ def main(argv):
         "Rovendal-import32.def": import_def(entries, 32),
         "Rovendal-import64.def": import_def(entries, 64),
         "rovendal.h": c_header(entries),
-        "Rovendal.wxs": wxs_fragment(entries),
+        "Rovendal.wxi": wxs_include(entries),
+        "Rovendal.wxs": wxs_fragment(),
         "entries.cmake": cmake_lists(entries),
     }
     for name, content in files.items():
