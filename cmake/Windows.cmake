@@ -3,6 +3,12 @@
 # Small and quick to load (the script host loads it afresh for every call): no
 # exceptions, no RTTI, size-optimised, the GCC runtime linked statically so only
 # Windows system DLLs are imported.
+# Two builds of one commit give the same bytes: no link time stamp in the PE
+# header, and no build folder in anything compiled.
+set(ROVENDAL_REPRODUCIBLE_LINK -Wl,--no-insert-timestamp)
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>"
+                    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
+
 set(ROVENDAL_DLL_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -ffunction-sections -fdata-sections -Wall -Wextra)
 # On x86-64 the system finds its way up the stack through the unwind tables:
@@ -39,6 +45,32 @@ add_library(Rovendal SHARED
 target_include_directories(Rovendal PRIVATE "${CMAKE_SOURCE_DIR}/src" "${GEN_DIR}")
 target_compile_options(Rovendal PRIVATE ${ROVENDAL_DLL_FLAGS})
 set_target_properties(Rovendal PROPERTIES PREFIX "" OUTPUT_NAME "Rovendal")
-target_link_options(Rovendal PRIVATE -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
+target_link_options(Rovendal PRIVATE ${ROVENDAL_REPRODUCIBLE_LINK} -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
 target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version gdi32 shell32 wininet)
+
+# What a setup author takes beside the DLL: the diagnostic host, the C header
+# with its import library, and the WiX include and fragment.
+add_executable(rovendal-run src/run/rovendal_run.cpp)
+target_include_directories(rovendal-run PRIVATE "${CMAKE_SOURCE_DIR}/src" "${GEN_DIR}")
+target_compile_options(rovendal-run PRIVATE -Os -Wall -Wextra)
+target_link_options(rovendal-run PRIVATE ${ROVENDAL_REPRODUCIBLE_LINK} -s -static -static-libgcc -static-libstdc++)
+target_link_libraries(rovendal-run PRIVATE msi)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ROVENDAL_IMPORT_DEF "${GEN_DIR}/Rovendal-import64.def")
+    set(ROVENDAL_DLLTOOL_MACHINE i386:x86-64)
+else()
+    set(ROVENDAL_IMPORT_DEF "${GEN_DIR}/Rovendal-import32.def")
+    set(ROVENDAL_DLLTOOL_MACHINE i386)
+endif()
+find_program(ROVENDAL_DLLTOOL NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-dlltool REQUIRED)
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/Rovendal.lib"
+    COMMAND "${ROVENDAL_DLLTOOL}" --machine ${ROVENDAL_DLLTOOL_MACHINE} --input-def "${ROVENDAL_IMPORT_DEF}"
+            --dllname Rovendal.dll --output-lib "${CMAKE_BINARY_DIR}/Rovendal.lib"
+    COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${GEN_DIR}/rovendal.h" "${GEN_DIR}/Rovendal.wxi"
+            "${GEN_DIR}/Rovendal.wxs" "${CMAKE_BINARY_DIR}"
+    DEPENDS "${ROVENDAL_IMPORT_DEF}" "${GEN_DIR}/rovendal.h" "${GEN_DIR}/Rovendal.wxi" "${GEN_DIR}/Rovendal.wxs"
+    COMMENT "Import library Rovendal.lib, header and WiX files beside the DLL"
+    VERBATIM)
+add_custom_target(rovendal_kit ALL DEPENDS "${CMAKE_BINARY_DIR}/Rovendal.lib")

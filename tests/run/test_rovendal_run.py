@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""rovendal-run under Wine: one custom action on a staged registry value, one
+plain entry of each result width, the report, and the three errors a support
+engineer meets (unknown entry, no DLL, a DLL of the other width).
+
+usage: test_rovendal_run.py WINE_EXEC ROVENDAL_RUN_EXE
+
+Runs inside `scripts/wine-env.sh run` (WINEPREFIX set); each program goes
+through WINE_EXEC 64.
+"""
+import glob
+import os
+import re
+import subprocess
+import sys
+
+UNKNOWN_PRODUCT = "{0D1E2F30-4152-6374-8596-A7B8C9DAEBFC}"
+VANTYX_KEY = r"HKLM\SOFTWARE\Quenrow\Vantyx Key"
+
+
+def main(wine_exec, run_exe):
+    def wine(*args):
+        p = subprocess.run([wine_exec, "64"] + list(args), capture_output=True, text=True, timeout=120)
+        return p.returncode, p.stdout.replace("\r", ""), p.stderr.replace("\r", "")
+
+    def run(*args):
+        return wine(run_exe, *args)
+
+    failures = []
+
+    def expect(what, got, code, out_re, err_re=None):
+        rc, out, err = got
+        wrong = []
+        if rc != code:
+            wrong.append("exit %d, expected %d" % (rc, code))
+        if out_re and not re.search(out_re, out, re.M):
+            wrong.append("output lacks /%s/" % out_re)
+        if err_re:
+            lines = [l for l in err.splitlines() if l.startswith("rovendal-run:")]
+            if len(lines) != 1 or not re.search(err_re, lines[0]):
+                wrong.append("error output is not one line matching /%s/" % err_re)
+        print("%s %s" % ("FAIL" if wrong else "ok", what))
+        if wrong:
+            failures.append(what)
+            print("  " + "; ".join(wrong))
+            print("  stdout: " + out.strip().replace("\n", "\n          "))
+            print("  stderr: " + err.strip().replace("\n", "\n          "))
+
+    # A custom action in its own session: a given property, a staged finding.
+    wine("reg", "add", VANTYX_KEY, "/v", "JackMode", "/d", "PAL", "/f")
+    try:
+        expect("custom action: reads the staged value, writes its property",
+               run("VANTYX2TypeSelected"), 0,
+               r'^  QKPRODUCT \(written\): before unset, after "PAL"$')
+    finally:
+        wine("reg", "delete", VANTYX_KEY, "/f")
+    expect("custom action: a property given on the command line is set and shown",
+           run("_GetProductInstallState@4", "QKAPPLICATION=CLA_NONE"), 0,
+           r'^  QKAPPLICATION \(read\): before "CLA_NONE", after "CLA_NONE"$\n'
+           r'^  QK_INSTALLED \(written\): before unset, after unset$')
+    expect("custom action: texts are refused", run("GetPresviaVersion", "PAL"), 2, None, r"NAME=VALUE")
+    leftovers = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "**", "rvr*.tmp"), recursive=True)
+    print("%s no session package left behind" % ("FAIL" if leftovers else "ok"))
+    if leftovers:
+        failures.append("leftovers: %s" % leftovers)
+
+    # Plain entries, one of each result width.
+    expect("16-bit result", run("GetMarquelInstallState"), 0, r"^_GetMarquelInstallState@0: 16-bit 0$")
+    expect("32-bit result with a text", run("TarnwickInstalled", UNKNOWN_PRODUCT), 0,
+           r"^_TarnwickInstalled@4: 32-bit 0$")
+    expect("text result", run("GetProgramFilesDir"), 0, r'^_GetProgramFilesDir@0: text "C:\\Program Files"$')
+    expect("a missing text is refused", run("VANTYXFeatureCheck", UNKNOWN_PRODUCT), 2, None, r"takes 2 text")
+
+    # The report: what changes nothing runs, the rest is named and left alone.
+    rc, out, err = got = run("--report")
+    expect("report: DirectX found on this machine", got, 0, r'^_IsDX9Installed@4: QKDirectX = "9"$')
+    expect("report: an entry that makes a folder is not run", got, 0,
+           r"^_GetUserAppDir@4: not run: changes files")
+    expect("report: an entry that may wait on the network is not run", got, 0,
+           r"^_CheckInternetConnection@4: not run: may block")
+
+    # The three errors.
+    expect("unknown entry", run("NoSuchEntry"), 2, None, r"no entry named NoSuchEntry")
+    expect("missing DLL", run("--dll", r"C:\nowhere\Rovendal.dll", "GetMarquelInstallState"), 2, None,
+           r"no DLL at C:\\nowhere\\Rovendal\.dll")
+    expect("DLL of the other width", run("--dll", r"C:\windows\syswow64\msi.dll", "GetMarquelInstallState"), 2,
+           None, r"is a 32-bit DLL; this rovendal-run is 64-bit")
+
+    print("rovendal-run: %d failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1], sys.argv[2]))
