@@ -68,9 +68,26 @@ find_program(ROVENDAL_DLLTOOL NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-dlltoo
 add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/Rovendal.lib"
     COMMAND "${ROVENDAL_DLLTOOL}" --machine ${ROVENDAL_DLLTOOL_MACHINE} --input-def "${ROVENDAL_IMPORT_DEF}"
             --dllname Rovendal.dll --output-lib "${CMAKE_BINARY_DIR}/Rovendal.lib"
+            --deterministic-libraries --temp-prefix Rovendal
     COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${GEN_DIR}/rovendal.h" "${GEN_DIR}/Rovendal.wxi"
             "${GEN_DIR}/Rovendal.wxs" "${CMAKE_BINARY_DIR}"
     DEPENDS "${ROVENDAL_IMPORT_DEF}" "${GEN_DIR}/rovendal.h" "${GEN_DIR}/Rovendal.wxi" "${GEN_DIR}/Rovendal.wxs"
     COMMENT "Import library Rovendal.lib, header and WiX files beside the DLL"
     VERBATIM)
 add_custom_target(rovendal_kit ALL DEPENDS "${CMAKE_BINARY_DIR}/Rovendal.lib")
+
+# Signing what ships, only when the setup author names a certificate.
+set(ROVENDAL_SIGN_PFX "" CACHE FILEPATH "PKCS#12 file with the code-signing certificate (empty: sign nothing)")
+set(ROVENDAL_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File whose first line is the PFX password")
+if(ROVENDAL_SIGN_PFX)
+    if(NOT EXISTS "${ROVENDAL_SIGN_PASSWORD_FILE}")
+        message(FATAL_ERROR "ROVENDAL_SIGN_PFX is set: ROVENDAL_SIGN_PASSWORD_FILE must name its password file")
+    endif()
+    foreach(shipped Rovendal rovendal-run)
+        add_custom_command(TARGET ${shipped} POST_BUILD
+            COMMAND "${CMAKE_SOURCE_DIR}/scripts/sign.sh" "${ROVENDAL_SIGN_PFX}" "${ROVENDAL_SIGN_PASSWORD_FILE}"
+                    "$<TARGET_FILE:${shipped}>"
+            COMMENT "Signing $<TARGET_FILE_NAME:${shipped}>"
+            VERBATIM)
+    endforeach()
+endif()
