@@ -26,7 +26,8 @@ add_test(NAME build_data_checks
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_gen_catalogue.py"
             "${CMAKE_SOURCE_DIR}/tools/gen_catalogue.py" "${CMAKE_SOURCE_DIR}/data/catalogue.txt")
 
-# The README's export table says what the entry list says.
-add_test(NAME entries.readme_matches_list
-    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/gen_entries.py" --list "${ROVENDAL_ENTRY_LIST}"
-            --check-readme "${CMAKE_SOURCE_DIR}/README.md")
+# The entry list's generator against broken lists, and the README's export
+# table against the list.
+add_test(NAME entry_list_checks
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_gen_entries.py"
+            "${CMAKE_SOURCE_DIR}/tools/gen_entries.py" "${ROVENDAL_ENTRY_LIST}" "${CMAKE_SOURCE_DIR}/README.md")

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The entry list's generator: it refuses a broken line with its line number,
+makes decorated names whose byte count follows the kind, and notices a README
+whose export table has drifted from the list.
+
+usage: test_gen_entries.py GEN_ENTRIES.py ENTRIES.list README.md
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+GOOD = "GetThing | CA | QKAPPLICATION | QKTHING | nothing | - | any | - | `QKTHING` = \"1\""
+
+BROKEN = [
+    ("unknown kind", "GetThing | I64_0 | - | - | nothing | - | any | - | 1", "kind 'I64_0'"),
+    ("too few fields", "GetThing | CA | - | - | nothing | - | any | `QKTHING`", "expected 9 fields"),
+    ("plain entry with properties", "GetThing | I32_0 | QKAPPLICATION | - | nothing | - | any | - | 1",
+     "a plain entry has no installer properties"),
+    ("unknown change", "GetThing | CA | - | - | disks | - | any | - | x", "changes 'disks'"),
+    ("nothing and something", "GetThing | CA | - | - | nothing, files | - | any | - | x", "changes 'nothing, files'"),
+    ("bad schedule", "GetThing | CA | - | - | files | - | sometimes | - | x", "schedule 'sometimes'"),
+    ("texts not described", "GetThing | I32_1 | - | - | nothing | - | any | - | 1", "arguments"),
+    ("texts described for none", "GetThing | I32_0 | - | - | nothing | - | any | a path | 1", "arguments"),
+    ("bad property name", "GetThing | CA | QK THING | - | nothing | - | any | - | x", "property 'QK THING'"),
+    ("repeated entry", GOOD + "\n" + GOOD, "already listed on line 2"),
+]
+
+
+def run(gen, *args):
+    return subprocess.run([sys.executable, gen] + list(args), capture_output=True, text=True)
+
+
+def main(gen, entries, readme):
+    failed = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        listing = os.path.join(tmp, "entries.list")
+        for name, body, reason in BROKEN:
+            with open(listing, "w") as f:
+                f.write("## a/b.cpp\n" + body + "\n")
+            p = run(gen, "--list", listing, os.path.join(tmp, "out"))
+            if p.returncode == 0 or "entries.list:" not in p.stderr or reason not in p.stderr:
+                print("FAIL %s: accepted or badly reported: %s" % (name, p.stderr.strip()))
+                failed += 1
+
+        # Bytes follow the kind, in the .def and the import definitions alike.
+        with open(listing, "w") as f:
+            f.write("## a/b.cpp\n" + GOOD + "\nPair | I32_2 | - | - | nothing | - | any | x, y | 1\n")
+        out = os.path.join(tmp, "out")
+        if run(gen, "--list", listing, out).returncode != 0:
+            print("FAIL a good list was refused")
+            failed += 1
+        else:
+            text = open(os.path.join(out, "Rovendal.def")).read()
+            imports = open(os.path.join(out, "Rovendal-import32.def")).read()
+            for want, where in (("_GetThing@4 = GetThing@4", text), ("_Pair@8 = Pair@8", text),
+                                ("Pair@8 == _Pair@8", imports)):
+                if want not in where:
+                    print("FAIL %r missing from the generated definitions" % want)
+                    failed += 1
+
+        # The shipped README matches the shipped list; an edited list does not.
+        if run(gen, "--list", entries, "--check-readme", readme).returncode != 0:
+            print("FAIL the README's export table differs from the list")
+            failed += 1
+        grown = os.path.join(tmp, "grown.list")
+        shutil.copy(entries, grown)
+        with open(grown, "a") as f:
+            f.write(GOOD + "\n")
+        p = run(gen, "--list", grown, "--check-readme", readme)
+        if p.returncode == 0 or "--update-readme" not in p.stderr:
+            print("FAIL a README without a new entry passed the check")
+            failed += 1
+    print("entry list checks: %d failed" % failed)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:4]))
