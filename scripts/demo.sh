@@ -12,12 +12,24 @@ cd "$(dirname "$0")/.."
 
 exe=build/win64/tests/wine/install_check.exe
 msi=build/win64/tests/wine/actions.msi
-if [ ! -f "$exe" ] || [ ! -f "$msi" ]; then
+run=build/win64/rovendal-run.exe
+if [ ! -f "$exe" ] || [ ! -f "$msi" ] || [ ! -f "$run" ]; then
     cmake --preset win64 >/dev/null
     cmake --build --preset win64 >/dev/null
 fi
 
+# One Wine session for the installations and the diagnostic host.
+scripts/wine-env.sh run bash -c '
+exe=$1 msi=$2 run=$3
+show() { tr -d "\r" | sed "s/^/  /"; }
 echo "Sample installations under Wine (msiexec /qn), custom actions from the 64-bit build for speed:"
-scripts/wine-env.sh run scripts/wine-exec.sh 64 "$exe" "$msi" build/win64/tests/wine/demo-logs --demo |
-    sed 's/^/  /'
+scripts/wine-exec.sh 64 "$exe" "$msi" build/win64/tests/wine/demo-logs --demo | show
 echo "Installer logs: build/win64/tests/wine/demo-logs/"
+echo
+echo "rovendal-run --report: what an installer sees on this (Wine) machine"
+scripts/wine-exec.sh 64 "$run" --report | show
+echo "rovendal-run GetProductInstallState QKAPPLICATION=CLA_MARQUEL: one custom action in a session made for it"
+scripts/wine-exec.sh 64 "$run" GetProductInstallState QKAPPLICATION=CLA_MARQUEL | show
+echo "rovendal-run GetUserAppDir LOCAL_APPDATA: one plain entry with its text"
+scripts/wine-exec.sh 64 "$run" GetUserAppDir LOCAL_APPDATA | show
+' demo "$exe" "$msi" "$run"

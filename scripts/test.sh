@@ -52,6 +52,9 @@ pe_static() {
     ctest_log pe32-static --test-dir build/win32 -R '^pe32\.static' &&
         ctest_log pe64-static --test-dir build/win64 -R '^pe64\.static$'
 }
+shipping() {
+    ctest_log ship --test-dir build/win32 -R '^ship\.'
+}
 wine_tier() {
     ctest_log wine --test-dir build/win64 -R '^wine\.'
 }
@@ -62,6 +65,7 @@ pe32_under_wine() {
 tier "native tier: simulated machine" native
 tier "cross build: win32 and win64 DLLs" cross
 tier "PE checks: exports, imports, version resource, stack clean-up in the code" pe_static
+tier "Shipping: two clean builds byte-identical; signing with a throwaway certificate" shipping
 
 . scripts/wine-env.sh
 trap wine_session_stop EXIT
