@@ -68,7 +68,8 @@ struct StructuredException {
 };
 
 // Where the simulated Internet library raises one.
-enum class InternetRaise { Nowhere, InConnectedState, InCheckConnection };
+// In InClose the handle is released first, then the fault is raised.
+enum class InternetRaise { Nowhere, InConnectedState, InCheckConnection, InOpen, InClose };
 
 // One ShellExecuteA call, as the library made it (nullopt: a null pointer).
 struct ShellCall {
