@@ -90,6 +90,7 @@ bool FindFirst(const char* pattern, FindHandle* search, FindEntry* entry) {
     if (cut == std::string::npos) return false;
     std::string folder = text.substr(0, cut);
     std::string name_pattern = text.substr(cut + 1);
+    if (m.stager != nullptr) m.stager->listing(m, folder, name_pattern);
     sim::FileNode* dir = m.find_file(folder);
     if (dir == nullptr || !dir->IsDirectory() || name_pattern.empty()) return false;
 
