@@ -7,6 +7,7 @@ packages=(
     cmake make g++ python3 libgtest-dev libgmock-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine wine64 wine32:i386 msitools wixl qemu-user
+    clang libclang-rt-14-dev
 )
 
 missing=()
