@@ -27,6 +27,7 @@ for program in build/fuzz/fuzz_*; do
     work=build/fuzz/corpus/$target findings=build/fuzz/findings/$target log=build/fuzz/logs/$target.log
     mkdir -p "$work" "$findings" build/fuzz/logs
     start=$SECONDS
+    touch "$log.start"  # findings of earlier runs stay, but count only new ones
     # -timeout: one call taking longer than this is a finding (an entry that hangs).
     # ${FUZZ_OPTIONS} is split on purpose: it holds libFuzzer options.
     # shellcheck disable=SC2086
@@ -35,7 +36,7 @@ for program in build/fuzz/fuzz_*; do
         "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1
     rc=$?
     runs=$(grep -h 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
-    found=$(find "$findings" -type f | wc -l)
+    found=$(find "$findings" -type f -newer "$log.start" | wc -l)
     if [ "$rc" -ne 0 ] && [ "$found" -eq 0 ]; then found=1; fi
     printf '%-12s %12s %8s  %ss\n' "$target" "$runs" "$found" "$((SECONDS - start))"
     if [ "$found" -ne 0 ]; then
