@@ -51,7 +51,7 @@ table('Plain entries, as a script host calls them: load + call + unload, against
       ['entry', 'library us', 'floor us', 'ratio', ''], [r[:4] + [''] for r in rows('plain')])
 table('Custom actions in a real installer session, against their own Windows calls made '
       'directly (64-bit Wine, medians)',
-      ['entry', 'library us', 'direct us', 'ratio', 'calls'], rows('actions'))
+      ['entry', 'library us', 'direct us', 'ratio', 'Windows calls'], rows('actions'))
 print('\nWaiting entries: CPU time per second of waiting')
 print('  ' + ('not measured yet for: ' + ' '.join(waiting) if waiting else 'none in this build'))
 

@@ -16,7 +16,7 @@
 //
 // Rounds alternate the two sides, so a noisy machine slows both alike; each
 // line gives the medians in microseconds and their ratio:
-//   ENTRY<TAB>LIBRARY_US<TAB>FLOOR_US<TAB>RATIO<TAB>NOTE
+//   ENTRY<TAB>LIBRARY_US<TAB>FLOOR_US<TAB>RATIO<TAB>NOTE (actions: the Windows calls made)
 #include <windows.h>
 #include <msi.h>
 #include <msiquery.h>
@@ -427,7 +427,7 @@ int Actions(const std::string& library, const std::string& package, int rounds) 
             direct.push_back(t2 - t1);
         }
         char note[64];
-        std::snprintf(note, sizeof note, "%zu Windows calls", recorded.size());
+        std::snprintf(note, sizeof note, "%zu", recorded.size());
         Line(e.name, lib, direct, note);
     }
     FreeLibrary(dll);
