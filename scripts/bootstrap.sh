@@ -8,6 +8,7 @@ packages=(
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine wine64 wine32:i386 msitools wixl qemu-user
     osslsigncode openssl
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -23,6 +23,9 @@ native() {
     cmake --preset native >/dev/null && cmake --build --preset native >/dev/null &&
         ctest --preset native -j2 --output-on-failure | tail -n 3
 }
+fuzz_short() {  # a target that no longer builds or crashes at once fails here
+    scripts/fuzz.sh 5
+}
 cross() {
     for preset in win32 win64; do
         cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null || return 1
@@ -63,6 +66,7 @@ pe32_under_wine() {
 }
 
 tier "native tier: simulated machine" native
+tier "fuzz: every input surface for 5 seconds (libFuzzer, ASan + UBSan)" fuzz_short
 tier "cross build: win32 and win64 DLLs" cross
 tier "PE checks: exports, imports, version resource, stack clean-up in the code" pe_static
 tier "Shipping: two clean builds byte-identical; signing with a throwaway certificate" shipping

@@ -43,5 +43,8 @@ extern "C" const char* ROV_ENTRY GetUserAppDir(const char* name) {
 }
 
 extern "C" const char* ROV_ENTRY GetProgramFilesDir() {
-    return QueryFolder(plat::kFolderProgramFiles, g_program_files_dir) ? g_program_files_dir : nullptr;
+    // The script host copies the text at the address handed back, so a failed
+    // query still gives a text: an empty one.
+    QueryFolder(plat::kFolderProgramFiles, g_program_files_dir);
+    return g_program_files_dir;
 }

@@ -17,6 +17,18 @@ int32_t ProbeMakerSite(void*) {
     return plat::CheckConnection(cat::kMakerSite, plat::kIccForceConnection) ? 1 : 0;
 }
 
+// The handle lands in *context only once the library has given it.
+int32_t OpenOwnHandle(void* context) {
+    *static_cast<plat::InternetHandle*>(context) =
+        plat::OpenInternet(kAgent, plat::kOpenTypeDirect, plat::kInternetFlagAsync);
+    return 0;
+}
+
+int32_t CloseOwnHandle(void* context) {
+    plat::CloseInternet(*static_cast<plat::InternetHandle*>(context));
+    return 0;
+}
+
 }  // namespace
 
 extern "C" uint32_t ROV_ENTRY CheckInternetConnection(plat::InstallerHandle session) {
@@ -29,9 +41,12 @@ extern "C" uint32_t ROV_ENTRY CheckInternetConnection(plat::InstallerHandle sess
 extern "C" uint32_t ROV_ENTRY ConnectToInternet(plat::InstallerHandle session) {
     // Without a handle of its own the library is taken as unusable, and
     // QKINTERNET is left as it was. The check itself does not use the handle.
-    plat::InternetHandle internet = plat::OpenInternet(kAgent, plat::kOpenTypeDirect, plat::kInternetFlagAsync);
+    // Opening and closing run under guards of their own, with the handle kept
+    // out here, so a fault inside any one of the calls loses nothing opened.
+    plat::InternetHandle internet = nullptr;
+    plat::RunGuarded(&OpenOwnHandle, &internet);
     if (internet == nullptr) return 0;
     CheckInternetConnection(session);
-    plat::CloseInternet(internet);
+    plat::RunGuarded(&CloseOwnHandle, &internet);
     return 0;
 }

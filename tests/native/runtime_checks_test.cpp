@@ -143,7 +143,7 @@ TEST(FolderTexts, AMissingFolderIsMade) {
 TEST(FolderTexts, AFailedQueryHandsOnNothingOfTheShellsBuffer) {
     sim::Machine unknown;  // no special folders at all
     EXPECT_STREQ(GetUserAppDir("LOCAL_APPDATA"), "");
-    EXPECT_EQ(GetProgramFilesDir(), nullptr);
+    EXPECT_STREQ(GetProgramFilesDir(), "");
 }
 
 TEST(FolderTexts, APathAtThePathLimitComesBackWhole) {

@@ -41,7 +41,8 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
         if (machine.network->site_answers) m.reachable_sites.insert(cat::kMakerSite);
         m.internet_open_fails = machine.network->open_fails;
         const sim::InternetRaise raise[] = {sim::InternetRaise::Nowhere, sim::InternetRaise::InConnectedState,
-                                            sim::InternetRaise::InCheckConnection};
+                                            sim::InternetRaise::InCheckConnection, sim::InternetRaise::InOpen,
+                                            sim::InternetRaise::InClose};
         m.internet_raise = raise[machine.network->raise];
     }
     for (const auto& f : machine.folders) m.special_folder(f.csidl, f.path, f.exists);

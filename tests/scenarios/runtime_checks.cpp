@@ -66,6 +66,9 @@ std::vector<Scenario> RuntimeCheckScenarios() {
         {"offline", {false, true}, "0", "0", "Wine reports a connection unless the whole session runs without a network"},
         {"raise_in_connected_state", {true, true, false, Network::InConnectedState}, "0", "0", kOnlySimulated},
         {"raise_in_check", {true, true, false, Network::InCheckConnection}, "0", "0", kOnlySimulated},
+        // A fault while opening leaves no handle: untouched; one while closing comes after the finding.
+        {"raise_in_open", {true, true, false, Network::InOpen}, "1", "stale", kOnlySimulated},
+        {"raise_in_close", {true, true, false, Network::InClose}, "1", "1", kOnlySimulated},
         // No Internet handle: _ConnectToInternet@4 leaves QKINTERNET as it was.
         {"open_fails", {true, true, true}, "1", "stale", "InternetOpenA cannot be made to fail here"},
     };
@@ -73,7 +76,7 @@ std::vector<Scenario> RuntimeCheckScenarios() {
         Machine m;
         m.network = c.network;
         m.properties = {{"QKINTERNET", "stale"}};
-        if (std::string(c.name) != "open_fails") {
+        if (c.network.raise != Network::InOpen && c.network.raise != Network::InClose && !c.network.open_fails) {
             s.push_back(CA(std::string("internet_check_") + c.name, m, "_CheckInternetConnection@4",
                            {{"QKINTERNET", c.check}}, c.wine_skip));
         }
@@ -103,7 +106,8 @@ std::vector<Scenario> RuntimeCheckScenarios() {
     s.push_back(Folder("user_dir_shell_query_fails", Machine{}, "_GetUserAppDir@4", {std::string("PERSONAL")},
                        std::string(), "the shell always knows the documents folder"));
     s.push_back(Folder("program_files_dir", folders, "_GetProgramFilesDir@0", {}, std::string(kProgramFiles)));
-    s.push_back(Folder("program_files_dir_shell_query_fails", Machine{}, "_GetProgramFilesDir@0", {}, std::nullopt,
+    // The script host copies the text handed back: never a null pointer.
+    s.push_back(Folder("program_files_dir_shell_query_fails", Machine{}, "_GetProgramFilesDir@0", {}, std::string(),
                        "the shell always knows the program-files folder"));
     return s;
 }

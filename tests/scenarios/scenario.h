@@ -87,9 +87,10 @@ struct Network {
     bool connected;     // InternetGetConnectedState answers yes
     bool site_answers;  // the maker's site (cat::kMakerSite) accepts a connection
     bool open_fails = false;  // InternetOpenA gives no handle
-    // An access violation raised inside the library's connected-state query or
-    // connection check (only the simulated machine can stage one).
-    enum Raise { Nowhere, InConnectedState, InCheckConnection } raise = Nowhere;
+    // An access violation raised inside the library's connected-state query,
+    // connection check, handle opening or closing (only the simulated machine
+    // can stage one).
+    enum Raise { Nowhere, InConnectedState, InCheckConnection, InOpen, InClose } raise = Nowhere;
 };
 
 // A shell special folder (SHGetSpecialFolderPathA): CSIDL 0x1C local

@@ -11,6 +11,7 @@ void SleepFor(uint32_t milliseconds) {
     sim::Machine& m = sim::current();
     m.sleeps.push_back(milliseconds);
     m.clock += static_cast<uint64_t>(milliseconds) * 10000u;
+    if (m.stager != nullptr) m.stager->slept(m);
 }
 
 }  // namespace plat

@@ -24,21 +24,43 @@ char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 
 // Walks pattern and name by character of the code page, as Windows matches in
 // characters: "?" takes one character (a double-byte one whole), letters match
 // without regard to case, a double-byte character matches only itself.
+//
+// Greedy, with one resume point: on a mismatch after a "*", that "*" takes one
+// more character and matching resumes behind it. An earlier "*" never needs to
+// take more, so the work is bounded by pattern length times name length, however
+// many "*" the pattern holds.
 bool Matches(const char* pattern, const char* name) {
-    if (*pattern == '\0') return *name == '\0';
-    if (*pattern == '*') {
-        for (const char* n = name;; n += sim::CharLength(n)) {
-            if (Matches(pattern + 1, n)) return true;
-            if (*n == '\0') return false;
+    const char* star = nullptr;     // just behind the last "*" seen
+    const char* resume = nullptr;   // where in the name that "*" stops for now
+    while (*name != '\0') {
+        size_t pn = sim::CharLength(pattern);
+        size_t nn = sim::CharLength(name);
+        if (*pattern == '*') {
+            star = ++pattern;
+            resume = name;
+            continue;
+        }
+        bool same = false;
+        if (*pattern == '\0') {
+            same = false;
+        } else if (*pattern == '?' && pn == 1) {
+            same = true;
+        } else if (pn == nn) {
+            same = pn == 2 ? (pattern[0] == name[0] && pattern[1] == name[1]) : Fold(*pattern) == Fold(*name);
+        }
+        if (same) {
+            pattern += pn;
+            name += nn;
+        } else if (star != nullptr) {
+            resume += sim::CharLength(resume);
+            pattern = star;
+            name = resume;
+        } else {
+            return false;
         }
     }
-    if (*name == '\0') return false;
-    size_t pn = sim::CharLength(pattern);
-    size_t nn = sim::CharLength(name);
-    if (*pattern == '?' && pn == 1) return Matches(pattern + 1, name + nn);
-    if (pn != nn) return false;
-    bool same = pn == 2 ? (pattern[0] == name[0] && pattern[1] == name[1]) : Fold(*pattern) == Fold(*name);
-    return same && Matches(pattern + pn, name + nn);
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
 }
 
 // The last backslash that is a character of its own, or npos.
@@ -68,6 +90,7 @@ bool FindFirst(const char* pattern, FindHandle* search, FindEntry* entry) {
     if (cut == std::string::npos) return false;
     std::string folder = text.substr(0, cut);
     std::string name_pattern = text.substr(cut + 1);
+    if (m.stager != nullptr) m.stager->listing(m, folder, name_pattern);
     sim::FileNode* dir = m.find_file(folder);
     if (dir == nullptr || !dir->IsDirectory() || name_pattern.empty()) return false;
 

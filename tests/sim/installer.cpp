@@ -44,6 +44,7 @@ uint32_t GetProperty(InstallerHandle session, const char* name, char* buffer, ui
     sim::Machine& m = sim::current();
     if (session != m.session()) return kErrInvalidHandle;
     if (name == nullptr || count == nullptr) return kErrInvalidParameter;
+    if (m.stager != nullptr) m.stager->property(m, name, buffer == nullptr ? 0 : *count);
     return CopyOut(m.property(name), buffer, count);
 }
 
@@ -65,6 +66,7 @@ int32_t ProductState(const char* product_code) {
     sim::Machine& m = sim::current();
     m.product_queries.push_back(product_code == nullptr ? "(null)" : product_code);
     if (!IsBracedGuid(product_code)) return kStateInvalidArg;
+    if (m.stager != nullptr) m.stager->product(m, product_code);
     auto it = m.products.find(product_code);
     return it == m.products.end() ? kStateUnknown : it->second;
 }
@@ -73,6 +75,7 @@ int32_t FeatureState(const char* product_code, const char* feature) {
     sim::Machine& m = sim::current();
     ++m.feature_queries;
     if (!IsBracedGuid(product_code) || feature == nullptr || feature[0] == '\0') return kStateInvalidArg;
+    if (m.stager != nullptr) m.stager->feature(m, product_code, feature);
     auto it = m.features.find({sim::Upper(product_code), feature});
     return it == m.features.end() ? kStateUnknown : it->second;
 }

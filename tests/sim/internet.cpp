@@ -42,6 +42,7 @@ InternetHandle OpenInternet(const char* agent, uint32_t access_type, uint32_t fl
     char call[96];
     std::snprintf(call, sizeof(call), "InternetOpenA access=%u flags=0x%X ", access_type, flags);
     m.internet_calls.push_back(call + std::string(agent == nullptr ? "(null)" : agent));
+    RaiseIf(sim::InternetRaise::InOpen);
     if (m.internet_open_fails) return nullptr;
     ++m.open_internet_handles;
     return new InternetObject{0};
@@ -53,6 +54,7 @@ void CloseInternet(InternetHandle handle) {
     if (handle == nullptr) return;
     --m.open_internet_handles;
     delete handle;
+    RaiseIf(sim::InternetRaise::InClose);
 }
 
 }  // namespace plat

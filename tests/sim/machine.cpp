@@ -127,7 +127,22 @@ Machine& Machine::key(plat::RegRoot root, const std::string& path, bool deny_wri
     return *this;
 }
 
+void Machine::stage_key(plat::RegRoot root, const std::string& path) const {
+    if (stager == nullptr || staging_) return;
+    staging_ = true;
+    stager->key(const_cast<Machine&>(*this), root, path);
+    staging_ = false;
+}
+
+void Machine::stage_path(const std::string& path) const {
+    if (stager == nullptr || staging_) return;
+    staging_ = true;
+    stager->path(const_cast<Machine&>(*this), path);
+    staging_ = false;
+}
+
 RegKeyNode* Machine::find_key(plat::RegRoot root, const std::string& path) {
+    stage_key(root, path);
     RegKeyNode* node = &registry[static_cast<int>(root)];
     for (const std::string& part : SplitPath(path)) {
         auto it = node->subkeys.find(part);
@@ -233,6 +248,7 @@ Machine& Machine::system_directory(const std::string& path) {
 
 FileNode* Machine::find_file(const std::string& path) const {
     if (path.size() >= plat::kMaxPath) return nullptr;
+    stage_path(path);
     const FileNode* node = &files;
     for (const std::string& part : SplitPath(path)) {
         if (!node->IsDirectory()) return nullptr;

@@ -68,7 +68,8 @@ struct StructuredException {
 };
 
 // Where the simulated Internet library raises one.
-enum class InternetRaise { Nowhere, InConnectedState, InCheckConnection };
+// In InClose the handle is released first, then the fault is raised.
+enum class InternetRaise { Nowhere, InConnectedState, InCheckConnection, InOpen, InClose };
 
 // One ShellExecuteA call, as the library made it (nullopt: a null pointer).
 struct ShellCall {
@@ -84,6 +85,30 @@ struct MessageBoxCall {
     std::string text;
     std::string caption;
     uint32_t type;
+};
+
+class Machine;
+
+// Stages, on demand, what the machine does not hold yet: each hook is called
+// when the library first asks for something (a property, a product's state, a
+// key, a value, a path, a folder listing) and may add it through the machine's
+// builders before the answer is given. Fuzz runs stage the machine from their
+// input this way, so every entry meets outside data wherever it reads, without
+// a list of what each entry reads. Tests that build their machine up front set
+// no stager. Window titles and process names join here once the machine holds
+// windows and processes.
+class Stager {
+public:
+    virtual ~Stager() = default;
+    virtual void property(Machine&, const std::string& /*name*/, uint32_t /*capacity*/) {}
+    virtual void product(Machine&, const std::string& /*code*/) {}
+    virtual void feature(Machine&, const std::string& /*code*/, const std::string& /*feature*/) {}
+    virtual void key(Machine&, plat::RegRoot, const std::string& /*path*/) {}
+    virtual void value(Machine&, RegKeyNode& /*key*/, const std::string& /*name*/, uint32_t /*capacity*/) {}
+    virtual void path(Machine&, const std::string& /*path*/) {}
+    virtual void listing(Machine&, const std::string& /*folder*/, const std::string& /*pattern*/) {}
+    // After every sleep: a waiting entry's world may change here.
+    virtual void slept(Machine&) {}
 };
 
 // Product version "a.b.c.d" as a fixed record, file version equal unless given.
@@ -182,6 +207,9 @@ public:
         return open_keys + open_searches + live_blocks + open_dcs + open_internet_handles;
     }
 
+    // What stages the machine on demand (not owned); nullptr: nothing is added.
+    Stager* stager = nullptr;
+
     std::map<std::string, std::string> properties;
     std::map<std::string, int32_t, NoCaseLess> products;
     std::map<std::pair<std::string, std::string>, int32_t> features;  // (upper code, feature)
@@ -190,6 +218,11 @@ public:
 
 private:
     FileNode* make_path(const std::string& path, uint32_t attributes);
+    // Asks the stager about a path or key once per look-up, never from inside
+    // its own staging (which looks paths and keys up through the builders).
+    void stage_path(const std::string& path) const;
+    void stage_key(plat::RegRoot root, const std::string& path) const;
+    mutable bool staging_ = false;
     unsigned code_page_ = 1252;
 };
 

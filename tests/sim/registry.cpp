@@ -33,6 +33,8 @@ uint32_t OpenKey(RegRoot root, const char* path, uint32_t access, RegKey* key) {
 
 uint32_t QueryValue(RegKey key, const char* name, uint32_t* type, void* data, uint32_t* size) {
     if (key == nullptr) return kErrInvalidHandle;
+    sim::Machine& m = sim::current();
+    if (m.stager != nullptr) m.stager->value(m, *key->node, name == nullptr ? "" : name, data == nullptr ? 0 : *size);
     auto it = key->node->values.find(name == nullptr ? "" : name);
     if (it == key->node->values.end()) return kErrFileNotFound;
     const sim::RegValue& value = it->second;

@@ -92,6 +92,8 @@ void* ChainHead() { return nullptr; }
 enum Behaviour { Answer, Fault };
 Behaviour g_connected_state = Answer;
 Behaviour g_check = Answer;
+Behaviour g_open = Answer;   // faults before it gives a handle
+Behaviour g_close = Answer;  // faults after the handle is closed
 int g_opened = 0;
 int g_closed = 0;
 std::vector<std::string> g_writes;  // "NAME=value" of each property written
@@ -112,12 +114,14 @@ BOOL WINAPI FakeCheckConnection(const char*, DWORD, DWORD) {
     return TRUE;
 }
 void* WINAPI FakeOpen(const char*, DWORD, const char*, const char*, DWORD) {
+    if (g_open == Fault) WriteThroughNull();
     ++g_opened;
     static int handle;
     return &handle;
 }
 BOOL WINAPI FakeClose(void*) {
     ++g_closed;
+    if (g_close == Fault) WriteThroughNull();
     return TRUE;
 }
 UINT WINAPI FakeSetProperty(ULONG, const char* name, const char* value) {
@@ -153,24 +157,40 @@ void CheckLibrary(const char* given) {
     auto connect = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_ConnectToInternet@4")));
     if (!patched || check == nullptr || connect == nullptr) return;
 
-    struct Case { const char* what; Behaviour state, probe; CustomAction entry; const char* written; };
+    struct Case {
+        const char* what;
+        Behaviour state, probe, open, close;
+        CustomAction entry;
+        const char* written;  // "": nothing written
+        int opened, closed;
+    };
     const Case cases[] = {
-        {"check, nothing faults: QKINTERNET=1", Answer, Answer, check, "QKINTERNET=1"},
-        {"check, fault in InternetCheckConnectionA: QKINTERNET=0", Answer, Fault, check, "QKINTERNET=0"},
-        {"check, fault in InternetGetConnectedState: QKINTERNET=0", Fault, Answer, check, "QKINTERNET=0"},
-        {"connect, fault in InternetCheckConnectionA: QKINTERNET=0, handle closed", Answer, Fault, connect, "QKINTERNET=0"},
+        {"check, nothing faults: QKINTERNET=1", Answer, Answer, Answer, Answer, check, "QKINTERNET=1", 0, 0},
+        {"check, fault in InternetCheckConnectionA: QKINTERNET=0", Answer, Fault, Answer, Answer, check,
+         "QKINTERNET=0", 0, 0},
+        {"check, fault in InternetGetConnectedState: QKINTERNET=0", Fault, Answer, Answer, Answer, check,
+         "QKINTERNET=0", 0, 0},
+        {"connect, fault in InternetCheckConnectionA: QKINTERNET=0, handle closed", Answer, Fault, Answer, Answer,
+         connect, "QKINTERNET=0", 1, 1},
+        {"connect, fault in InternetOpenA: nothing written, nothing to close", Answer, Answer, Fault, Answer, connect,
+         "", 0, 0},
+        {"connect, fault in InternetCloseHandle: QKINTERNET=1 stands", Answer, Answer, Answer, Fault, connect,
+         "QKINTERNET=1", 1, 1},
     };
     for (const Case& c : cases) {
         g_connected_state = c.state;
         g_check = c.probe;
+        g_open = c.open;
+        g_close = c.close;
         g_opened = g_closed = 0;
         g_writes.clear();
         UINT result = c.entry(0x1001);
-        bool handles_ok = c.entry == connect ? (g_opened == 1 && g_closed == 1) : (g_opened == 0 && g_closed == 0);
+        bool handles_ok = g_opened == c.opened && g_closed == c.closed;
         std::string seen = "result " + std::to_string(result) + ", opened " + std::to_string(g_opened) +
                            ", closed " + std::to_string(g_closed) + ", wrote";
         for (const std::string& w : g_writes) seen += " " + w;
-        bool ok = result == 0 && g_writes.size() == 1 && g_writes[0] == c.written && handles_ok;
+        bool written_ok = c.written[0] == '\0' ? g_writes.empty() : (g_writes.size() == 1 && g_writes[0] == c.written);
+        bool ok = result == 0 && written_ok && handles_ok;
         Check(ok, (std::string(c.what) + (ok ? "" : " (" + seen + ")")).c_str());
     }
     FreeLibrary(dll);
