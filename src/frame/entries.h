@@ -47,7 +47,15 @@
     X(ConnectToInternet, 4, CA)                  \
     /* prereq/folders.cpp */                     \
     X(GetUserAppDir, 4, TXT_1)                   \
-    X(GetProgramFilesDir, 0, TXT_0)
+    X(GetProgramFilesDir, 0, TXT_0)              \
+    /* adjust/shell_verbs.cpp */                 \
+    X(PowerPointShellExtInstall, 4, CA)          \
+    X(PowerPointShellExtUninstall, 4, CA)        \
+    /* adjust/update_client.cpp */               \
+    X(SetWiseUpdateLastCheck, 4, CA)             \
+    X(SetWiseUpdateLastCheckMarquel, 0, I32_0)   \
+    X(SetWiseUpdateLastCheckWSE, 4, I32_1)       \
+    X(EditWiseUpdateForPV2ThemePack, 4, CA)
 
 #define ROV_SIGNATURE_CA(name) uint32_t ROV_ENTRY name(plat::InstallerHandle session)
 #define ROV_SIGNATURE_I16_0(name) int16_t ROV_ENTRY name()
