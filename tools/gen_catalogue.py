@@ -63,6 +63,9 @@ def check_value(label, value, line):
             raise DataError(line, "%s: '%s' must be a bare host name, without scheme or path" % (label, value))
         if not HOST_RE.match(value):
             raise DataError(line, "%s: '%s' is not a host name" % (label, value))
+        if len(value) > 253 or any(len(part) > 63 for part in value.split(".")):
+            raise DataError(line, "%s: '%s' is longer than a host name may be (253 characters, "
+                                  "63 between dots)" % (label, value))
 
 
 def parse(path, overrides=()):

@@ -62,6 +62,7 @@ CASES = [
     ("site without scheme", lambda: replaced("SITE_MAKER", "SITE_MAKER = www.quenrow.example"), "no scheme"),
     ("site ending in a slash", lambda: replaced("SITE_DISTRIBUTOR", "SITE_DISTRIBUTOR = http://d.example/"), "ends in a slash"),
     ("update host with a scheme", lambda: replaced("UPDATE_HOST", "UPDATE_HOST = http://u.example"), "bare host name"),
+    ("update host too long", lambda: replaced("UPDATE_HOST", "UPDATE_HOST = " + "u" * 64 + ".example"), "longer than a host name"),
     ("line without equals", lambda: replaced("PROFILE2", "PROFILE2 Dialup.rpx"), "expected 'LABEL = value'"),
 ]
 

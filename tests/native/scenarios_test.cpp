@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/scenario_runner.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -12,6 +13,14 @@ std::vector<scn::Scenario> AllScenarios() {
         for (auto& s : table()) all.push_back(std::move(s));
     }
     return all;
+}
+
+// The simulated clock's seconds since 1970 as a stored REG_DWORD.
+std::string ClockSeconds(const sim::Machine& m) {
+    uint32_t seconds = static_cast<uint32_t>((m.clock - plat::kFileTimeOf1970) / plat::kFileTimePerSecond);
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((seconds >> (8 * i)) & 0xFF);
+    return bytes;
 }
 
 class Scenario : public ::testing::TestWithParam<scn::Scenario> {};
@@ -58,7 +67,8 @@ TEST_P(Scenario, GivesItsFindingsAndReleasesEverything) {
             ADD_FAILURE() << "value " << v.key << "\\" << v.name << " is missing";
         } else {
             EXPECT_EQ(found->type, *v.type) << "type of " << v.key << "\\" << v.name;
-            EXPECT_EQ(found->data, v.bytes) << "bytes of " << v.key << "\\" << v.name;
+            std::string bytes = v.clock_seconds ? ClockSeconds(m) : v.bytes;
+            EXPECT_EQ(found->data, bytes) << "bytes of " << v.key << "\\" << v.name;
         }
     }
     for (const auto& f : s.expect.files) {

@@ -127,6 +127,10 @@ struct ValueAfter {
     std::string name;                  // "" is the default value
     std::optional<uint32_t> type;      // nullopt: the value must be absent
     std::string bytes;                 // as stored, terminator included for texts
+    // A REG_DWORD of the clock's seconds since 1970-01-01 UTC when the entry ran
+    // (bytes unused): exact on the simulated clock, within a few seconds of the
+    // real clock under Wine.
+    bool clock_seconds = false;
 };
 struct FileAfter {
     std::string path;
@@ -191,8 +195,21 @@ inline RegValue Number(plat::RegRoot root, const std::string& key, const std::st
     return RegValue{root, key, name, plat::kRegDword, bytes};
 }
 
+// What a value must be afterwards.
+inline ValueAfter TextAfter(plat::RegRoot root, const std::string& key, const std::string& name,
+                            const std::string& text) {
+    return ValueAfter{root, key, name, plat::kRegSz, text + std::string(1, '\0')};
+}
+inline ValueAfter AbsentAfter(plat::RegRoot root, const std::string& key, const std::string& name) {
+    return ValueAfter{root, key, name, std::nullopt, ""};
+}
+inline ValueAfter ClockAfter(plat::RegRoot root, const std::string& key, const std::string& name) {
+    return ValueAfter{root, key, name, plat::kRegDword, "", true};
+}
+
 // Scenario builders shared by the tables.
 inline const plat::RegRoot HKLM = plat::RegRoot::LocalMachine;
+inline const plat::RegRoot HKCR = plat::RegRoot::ClassesRoot;
 
 // A custom action: its result is always 0, its findings are the properties.
 inline Scenario CA(std::string name, Machine machine, const char* entry, std::vector<Property> expect,
@@ -212,6 +229,17 @@ inline Scenario Plain(std::string name, Machine machine, const char* entry, int3
     return PlainCall(std::move(name), std::move(machine), entry, {}, result, std::move(wine_skip));
 }
 
+// An entry that changes the registry: the values and keys it must leave behind
+// (result: for plain entries).
+inline Scenario Leaves(std::string name, Machine machine, Call call, std::optional<int32_t> result,
+                       std::vector<ValueAfter> values, std::vector<KeyAfter> keys = {}) {
+    Expect expect;
+    expect.result = result;
+    expect.values = std::move(values);
+    expect.keys = std::move(keys);
+    return Scenario{std::move(name), std::move(machine), std::move(call), std::move(expect), ""};
+}
+
 // Style of an export, from the entry list.
 using EntryInfo = rov::EntryInfo;
 
@@ -229,11 +257,14 @@ std::vector<Scenario> DiscIdScenarios();
 std::vector<Scenario> VersionCheckScenarios();
 std::vector<Scenario> DirectXScenarios();
 std::vector<Scenario> RuntimeCheckScenarios();
+std::vector<Scenario> ShellVerbScenarios();
+std::vector<Scenario> UpdateClientScenarios();
 
 // Every table, for runners that take them all.
 inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
     return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios,
-            &DirectXScenarios,      &RuntimeCheckScenarios};
+            &DirectXScenarios,      &RuntimeCheckScenarios,   &ShellVerbScenarios,
+            &UpdateClientScenarios};
 }
 
 }  // namespace scn

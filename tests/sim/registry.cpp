@@ -70,7 +70,9 @@ uint32_t CreateKey(RegKey parent, const char* subkey, uint32_t access, RegKey* k
 uint32_t SetValue(RegKey key, const char* name, uint32_t type, const void* data, uint32_t size) {
     if (key == nullptr) return kErrInvalidHandle;
     if ((key->access & 0x0002) == 0) return kErrAccessDenied;  // KEY_SET_VALUE
-    if (key->node->fail_value_writes) return kErrAccessDenied;
+    if (key->node->fail_value_writes || key->node->failing_values.count(name == nullptr ? "" : name) != 0) {
+        return kErrAccessDenied;
+    }
     key->node->values[name == nullptr ? "" : name] =
         sim::RegValue{type, std::string(static_cast<const char*>(data), size)};
     return kErrSuccess;

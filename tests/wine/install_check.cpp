@@ -1,8 +1,9 @@
 // Real installations: a package whose custom actions are the library's
 // custom-action entries (actions.msi, built from the entry list) is installed
 // by the Windows Installer (msiexec /qn) on a machine staged as a shared
-// scenario says, and the properties the action wrote are read from the
-// installer's verbose log.  For each custom-action entry: its first scenario
+// scenario says, the properties the action wrote are read from the
+// installer's verbose log, and the registry keys and values the scenario
+// expects are read back.  For each custom-action entry: its first scenario
 // that reaches a finding and its first that does not, among those an
 // installation can carry (the scenario's properties go on the msiexec command
 // line, so the installer's own properties are left out).
@@ -30,6 +31,13 @@ namespace {
 
 const char kPackageCode[] = "{0E5A7C00-0000-4000-8000-00000000F001}";
 
+// Properties the package sets itself, as actions.wxs.in holds them: a scenario
+// asking for the same value needs nothing on the command line.
+bool PackageHolds(const scn::Property& p)
+{
+    return p.name == "ProductVersion" && p.value == "1.0.0";
+}
+
 // Properties the installer sets itself: a scenario that sets them cannot be
 // carried by an installation.
 bool InstallerOwns(const std::string& name)
@@ -45,7 +53,8 @@ bool InstallerOwns(const std::string& name)
 bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq)
 {
     for (const scn::Property& p : s.machine.properties)
-        if (InstallerOwns(p.name) || p.value.find('"') != std::string::npos || p.value.size() > 1000)
+        if ((InstallerOwns(p.name) && !PackageHolds(p)) || p.value.find('"') != std::string::npos ||
+            p.value.size() > 1000)
             return false;
     // (A display density other than this process's is fine: the installer's
     // custom-action process starts after the staging.)
@@ -121,7 +130,8 @@ std::string CommandLineProperties(const scn::Scenario& s)
 {
     std::string out;
     for (const scn::Property& p : s.machine.properties)
-        out += " " + p.name + "=\"" + p.value + "\"";
+        if (!PackageHolds(p))
+            out += " " + p.name + "=\"" + p.value + "\"";
     return out;
 }
 
@@ -171,6 +181,7 @@ int main(int argc, char** argv)
                                     "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
                                 &rc);
             got = LogProperties(log);
+            const std::string registry = wstage::CheckRegistry(s->expect);
             DWORD unused;
             Run(std::string("msiexec.exe /x ") + kPackageCode + " /qn", &unused);
             if (!finished)
@@ -179,6 +190,8 @@ int main(int argc, char** argv)
                 wrong = "msiexec ended with " + std::to_string(rc);
             else if (got["ROVENDAL_ACTION"] != s->call.entry)
                 wrong = "the log shows no installation of " + s->call.entry;
+            else if (!registry.empty())
+                wrong = "the registry differs:" + registry;
         }
         for (const scn::Property& p : s->expect.properties) {
             std::string have = got.count(p.name) ? got[p.name] : "";
@@ -192,6 +205,15 @@ int main(int argc, char** argv)
         for (const scn::Property& p : s->expect.properties)
             if (got.count(p.name) && !got[p.name].empty())
                 found += (found.empty() ? "" : ", ") + p.name + " = " + got[p.name];
+        // What it did to the registry, as checked above.
+        if (wrong.empty()) {
+            for (const scn::ValueAfter& v : s->expect.values)
+                if (v.type)
+                    found += (found.empty() ? "" : ", ") + v.key + (v.name.empty() ? "" : "\\" + v.name) + " written";
+            for (const scn::KeyAfter& k : s->expect.keys)
+                if (!k.exists && wstage::Finds(*s))
+                    found += (found.empty() ? "" : ", ") + k.path + " absent";
+        }
         std::string props;
         for (const scn::Property& p : s->machine.properties)
             props += (props.empty() ? "" : " ") + p.name + "=" + p.value;

@@ -8,8 +8,8 @@
 // feature state, the scenario's keys and values), open a session on the
 // package without installing it (MsiOpenPackage "#handle"), set the
 // scenario's properties, call the entry by its exported name, and compare the
-// result and the properties.  A scenario this machine cannot stage prints
-// "SKIP name: reason".
+// result, the properties and the registry keys and values it must leave.  A
+// scenario this machine cannot stage prints "SKIP name: reason".
 //
 // --balance ROUNDS: afterwards, for every entry, repeat one of its scenarios
 // ROUNDS times (fewer for entries that start programs) and require the same
@@ -193,6 +193,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
             wrong += " " + p.name + " = \"" + got + "\", expected " +
                      (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"") + ";";
     }
+    wrong += wstage::CheckRegistry(s.expect);
     prereq.Reset();
     machine.Reset();
     if (!wrong.empty())

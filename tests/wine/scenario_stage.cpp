@@ -84,12 +84,116 @@ bool Stage(Machine& m, const scn::Machine& w, std::string* error)
 }
 
 
+namespace {
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && _strnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0 &&
+           (text.size() == prefix.size() || text[prefix.size()] == '\\');
+}
+
+// A key the scenario stages, or one holding a staged value, lies at or below path.
+bool StagesBelow(const scn::Machine& w, plat::RegRoot root, const std::string& path)
+{
+    for (const scn::RegKey& k : w.keys)
+        if (k.root == root && StartsWithNoCase(k.path, path))
+            return true;
+    for (const scn::RegValue& v : w.values)
+        if (v.root == root && StartsWithNoCase(v.key, path))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool Finds(const scn::Scenario& s)
 {
     bool finds = s.expect.result && *s.expect.result != 0;
     for (const scn::Property& p : s.expect.properties)
         finds = finds || !p.value.empty();
+    for (const scn::ValueAfter& v : s.expect.values)
+        finds = finds || v.type.has_value();
+    for (const scn::KeyAfter& k : s.expect.keys)
+        finds = finds || (!k.exists && StagesBelow(s.machine, k.root, k.path));
     return finds;
+}
+
+namespace {
+
+// Seconds since 1970-01-01 UTC by this machine's clock.
+long long SecondsNow()
+{
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    unsigned long long t = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return static_cast<long long>((t - 116444736000000000ull) / 10000000ull);
+}
+
+std::string Named(const std::string& key, const std::string& name)
+{
+    return key + (name.empty() ? " (default value)" : "\\" + name);
+}
+
+}  // namespace
+
+std::string CheckRegistry(const scn::Expect& e)
+{
+    std::string wrong;
+    for (const scn::KeyAfter& k : e.keys) {
+        HKEY root, key;
+        std::string path;
+        RootAndPath(k.root, k.path, &root, &path);
+        bool exists = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS;
+        if (exists)
+            RegCloseKey(key);
+        if (exists != k.exists)
+            wrong += " key " + k.path + (k.exists ? " is missing;" : " must not be there;");
+    }
+    for (const scn::ValueAfter& v : e.values) {
+        HKEY root, key;
+        std::string path;
+        RootAndPath(v.root, v.key, &root, &path);
+        std::string data;
+        DWORD type = 0;
+        bool found = false;
+        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+            DWORD size = 0;
+            if (RegQueryValueExA(key, v.name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+                data.resize(size);
+                found = RegQueryValueExA(key, v.name.c_str(), nullptr, &type,
+                                         reinterpret_cast<BYTE*>(&data[0]), &size) == ERROR_SUCCESS;
+                data.resize(size);
+            }
+            RegCloseKey(key);
+        }
+        const std::string what = " " + Named(v.key, v.name);
+        if (!v.type) {
+            if (found)
+                wrong += what + " must be absent;";
+            continue;
+        }
+        if (!found) {
+            wrong += what + " is missing;";
+        } else if (type != *v.type) {
+            wrong += what + " has type " + std::to_string(type) + ", expected " + std::to_string(*v.type) + ";";
+        } else if (v.clock_seconds) {
+            long long stamp = -1;
+            if (data.size() == 4) {
+                DWORD n;
+                std::memcpy(&n, data.data(), 4);
+                stamp = n;
+            }
+            long long now = SecondsNow();
+            if (stamp < now - 10 || stamp > now + 1)
+                wrong += what + " is " + std::to_string(stamp) + " (" + std::to_string(data.size()) +
+                         " bytes), the clock says " + std::to_string(now) + ";";
+        } else if (data != v.bytes) {
+            wrong += what + " is \"" + std::string(data.c_str()) + "\" (" + std::to_string(data.size()) +
+                     " bytes), expected \"" + std::string(v.bytes.c_str()) + "\" (" +
+                     std::to_string(v.bytes.size()) + " bytes);";
+        }
+    }
+    return wrong;
 }
 
 namespace {

@@ -15,8 +15,14 @@ std::string CannotStage(const scn::Scenario& s);
 // False with *error set when a step fails.
 bool Stage(Machine& m, const scn::Machine& w, std::string* error);
 
-// The scenario reaches a finding: a non-zero result or a property written.
+// The scenario reaches a finding: a non-zero result, a property or registry value
+// written, or a staged key removed.
 bool Finds(const scn::Scenario& s);
+
+// What the real registry holds against the keys and values the scenario
+// expects, one "what; " per difference, "" when all agree. A value of the
+// clock's seconds must lie within a few seconds of this machine's clock.
+std::string CheckRegistry(const scn::Expect& e);
 
 // The staged machine in a few words, for reports: "MQ_C installed, C:\...\a.exe 2.0.1500.0".
 std::string Describe(const scn::Machine& w);

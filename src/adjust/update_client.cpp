@@ -1,0 +1,101 @@
+// Settings of the update client: the time of the last update check of one
+// application, and the address and version the Presvia theme pack updates from.
+//
+// The client keeps one key per application below kAppsKey. These entries only
+// write into keys the client made: a key that is not there is never created.
+#include "frame/catalogue.h"
+#include "frame/entries.h"
+#include "frame/property.h"
+#include "frame/registry_value.h"
+#include "frame/text.h"
+#include "platform/clock.h"
+
+namespace {
+
+const char kAppsKey[] = "SOFTWARE\\Wise Solutions\\WiseUpdate\\Apps\\";
+const char kMarquelApp[] = "Marquel";
+const char kPresviaApp[] = "Presvia Bin Files";
+
+const uint32_t kApplicationIdCapacity = 64;
+
+// The address has no scheme: the maker's update host, then the patch's settings file.
+const char kSettingsPath[] = "/downloads/PV2/patches/1577/update.txt";
+const char kThemePackVersion[] = "2.02.1577.0";
+// A host name holds at most 253 characters (the build data is checked for it).
+const uint32_t kSettingsUrlCapacity = 256 + sizeof(kSettingsPath);
+
+// Seconds since 1970-01-01 00:00:00 UTC, truncated to 32 bits.
+uint32_t SecondsSince1970() {
+    int64_t since = static_cast<int64_t>(plat::SystemTimeNow() - plat::kFileTimeOf1970);
+    return static_cast<uint32_t>(since / static_cast<int64_t>(plat::kFileTimePerSecond));
+}
+
+// Writes "LastCheck" into HKLM\path when that key opens for writing; the
+// write's own result is not looked at.
+void StampLastCheck(const char* path) {
+    rov::KeyHolder key;
+    if (!key.Open(plat::RegRoot::LocalMachine, path, plat::kKeyWrite)) return;
+    uint32_t now = SecondsSince1970();
+    const unsigned char little_endian[4] = {
+        static_cast<unsigned char>(now), static_cast<unsigned char>(now >> 8),
+        static_cast<unsigned char>(now >> 16), static_cast<unsigned char>(now >> 24)};
+    plat::SetValue(key.get(), "LastCheck", plat::kRegDword, little_endian, sizeof(little_endian));
+}
+
+// kAppsKey followed by the application's name. Every name is a constant of the
+// library, so the key always fits.
+void ApplicationKey(const char* application, char* path) {
+    rov::TextCopy(path, plat::kMaxPath, kAppsKey);
+    rov::TextAppend(path, plat::kMaxPath, application);
+}
+
+void StampApplication(const char* application) {
+    char path[plat::kMaxPath];
+    ApplicationKey(application, path);
+    StampLastCheck(path);
+}
+
+void WriteText(plat::RegKey key, const char* name, const char* text) {
+    plat::SetValue(key, name, plat::kRegSz, text, rov::TextLength(text) + 1);
+}
+
+}  // namespace
+
+extern "C" uint32_t ROV_ENTRY SetWiseUpdateLastCheck(plat::InstallerHandle session) {
+    char id[kApplicationIdCapacity];
+    if (!rov::ReadProperty(session, "QKAPPLICATION", id, sizeof(id))) return 0;
+    for (const cat::ApplicationInfo& app : cat::kApplications) {
+        if (rov::TextEqualNoCase(id, app.id)) {
+            StampApplication(app.update_name);
+            break;
+        }
+    }
+    return 0;
+}
+
+extern "C" int32_t ROV_ENTRY SetWiseUpdateLastCheckMarquel() {
+    StampApplication(kMarquelApp);
+    return 0;
+}
+
+extern "C" int32_t ROV_ENTRY SetWiseUpdateLastCheckWSE(const char* path) {
+    // An empty path names the machine's root key itself, not an application's key.
+    if (path != nullptr && path[0] != '\0') StampLastCheck(path);
+    return 0;
+}
+
+extern "C" uint32_t ROV_ENTRY EditWiseUpdateForPV2ThemePack(plat::InstallerHandle) {
+    char path[plat::kMaxPath];
+    ApplicationKey(kPresviaApp, path);
+    rov::KeyHolder key;
+    if (!key.Open(plat::RegRoot::LocalMachine, path, plat::kKeyWrite)) return 0;
+
+    // Each value is written whatever became of the other.
+    char settings_url[kSettingsUrlCapacity];
+    if (rov::TextCopy(settings_url, sizeof(settings_url), cat::kUpdateHost) &&
+        rov::TextAppend(settings_url, sizeof(settings_url), kSettingsPath)) {
+        WriteText(key.get(), "SettingsURL", settings_url);
+    }
+    WriteText(key.get(), "Version", kThemePackVersion);
+    return 0;
+}
