@@ -53,8 +53,8 @@ bool OpenShellKey(uint32_t version, rov::KeyHolder* key) {
 
 // A double quote would end the quoted program or argument it stands in and let
 // the rest of the property choose what runs; a control character has no place
-// in a command line. (No trail byte of a double-byte code page lies below 0x40,
-// so testing bytes finds only real characters.)
+// in a command line. (No trail byte of a double-byte code page lies below 0x40
+// or is 0x7F, so testing bytes finds only real characters.)
 bool SafeInCommand(const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
         if (*p == '"' || *p < 0x20 || *p == 0x7F) return false;

@@ -207,9 +207,16 @@ int main(int argc, char** argv)
                 found += (found.empty() ? "" : ", ") + p.name + " = " + got[p.name];
         // What it did to the registry, as checked above.
         if (wrong.empty()) {
-            for (const scn::ValueAfter& v : s->expect.values)
-                if (v.type)
-                    found += (found.empty() ? "" : ", ") + v.key + (v.name.empty() ? "" : "\\" + v.name) + " written";
+            for (const scn::ValueAfter& v : s->expect.values) {
+                if (!v.type)
+                    continue;
+                bool kept = false;
+                for (const scn::RegValue& staged : s->machine.values)
+                    kept = kept || (_stricmp(staged.key.c_str(), v.key.c_str()) == 0 && staged.name == v.name &&
+                                    staged.bytes == v.bytes);
+                found += (found.empty() ? "" : ", ") + v.key + (v.name.empty() ? "" : "\\" + v.name) +
+                         (kept ? " kept" : " written");
+            }
             for (const scn::KeyAfter& k : s->expect.keys)
                 if (!k.exists && wstage::Finds(*s))
                     found += (found.empty() ? "" : ", ") + k.path + " absent";
