@@ -47,7 +47,14 @@
     X(ConnectToInternet, 4, CA)                  \
     /* prereq/folders.cpp */                     \
     X(GetUserAppDir, 4, TXT_1)                   \
-    X(GetProgramFilesDir, 0, TXT_0)
+    X(GetProgramFilesDir, 0, TXT_0)              \
+    /* web/new_user_pages.cpp */                 \
+    X(ViewNewPVUserInfo, 4, CA)                  \
+    X(ViewNewUserInfoUpgrade, 4, CA)             \
+    X(ViewNewUserInfoLiranova, 4, CA)            \
+    X(ViewNewUserInfoGeneral, 4, CA)             \
+    /* web/directx_redirect.cpp */               \
+    X(LaunchDirectXRedirect, 4, CA)
 
 #define ROV_SIGNATURE_CA(name) uint32_t ROV_ENTRY name(plat::InstallerHandle session)
 #define ROV_SIGNATURE_I16_0(name) int16_t ROV_ENTRY name()

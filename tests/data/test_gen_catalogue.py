@@ -61,6 +61,13 @@ CASES = [
     ("set run out of order", unsorted_run, "not in alphabetical order"),
     ("site without scheme", lambda: replaced("SITE_MAKER", "SITE_MAKER = www.quenrow.example"), "no scheme"),
     ("site ending in a slash", lambda: replaced("SITE_DISTRIBUTOR", "SITE_DISTRIBUTOR = http://d.example/"), "ends in a slash"),
+    ("site with another scheme", lambda: replaced("SITE_MAKER", "SITE_MAKER = ftp://www.quenrow.example"), "http:// or https://"),
+    ("site with an upper-case scheme", lambda: replaced("SITE_MAKER", "SITE_MAKER = HTTP://www.quenrow.example"), "http:// or https://"),
+    ("site with a path", lambda: replaced("SITE_DISTRIBUTOR", "SITE_DISTRIBUTOR = https://d.example/jp"), "no path"),
+    ("site with a user name", lambda: replaced("SITE_MAKER", "SITE_MAKER = http://me@www.quenrow.example"), "no path"),
+    ("site with a blank", lambda: replaced("SITE_MAKER", "SITE_MAKER = http://www.quen row.example"), "no path"),
+    ("site with a query", lambda: replaced("SITE_MAKER", "SITE_MAKER = http://www.quenrow.example?x"), "no path"),
+    ("site too long", lambda: replaced("SITE_MAKER", "SITE_MAKER = http://" + "a" * 190 + ".example"), "longer than 200"),
     ("update host with a scheme", lambda: replaced("UPDATE_HOST", "UPDATE_HOST = http://u.example"), "bare host name"),
     ("line without equals", lambda: replaced("PROFILE2", "PROFILE2 Dialup.rpx"), "expected 'LABEL = value'"),
 ]

@@ -238,11 +238,12 @@ std::vector<Scenario> DiscIdScenarios();
 std::vector<Scenario> VersionCheckScenarios();
 std::vector<Scenario> DirectXScenarios();
 std::vector<Scenario> RuntimeCheckScenarios();
+std::vector<Scenario> WebPageScenarios();
 
 // Every table, for runners that take them all.
 inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
     return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios,
-            &DirectXScenarios,      &RuntimeCheckScenarios};
+            &DirectXScenarios,      &RuntimeCheckScenarios,   &WebPageScenarios};
 }
 
 }  // namespace scn
