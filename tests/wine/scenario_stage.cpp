@@ -89,7 +89,7 @@ bool Finds(const scn::Scenario& s)
     bool finds = s.expect.result && *s.expect.result != 0;
     for (const scn::Property& p : s.expect.properties)
         finds = finds || !p.value.empty();
-    return finds;
+    return finds || !s.expect.shell_calls.empty();
 }
 
 namespace {

@@ -15,7 +15,8 @@ std::string CannotStage(const scn::Scenario& s);
 // False with *error set when a step fails.
 bool Stage(Machine& m, const scn::Machine& w, std::string* error);
 
-// The scenario reaches a finding: a non-zero result or a property written.
+// The scenario reaches a finding: a non-zero result, a property written or a
+// shell call made.
 bool Finds(const scn::Scenario& s);
 
 // The staged machine in a few words, for reports: "MQ_C installed, C:\...\a.exe 2.0.1500.0".
