@@ -29,8 +29,14 @@ ALL_LABELS = GUID_LABELS + SETS + PROFILES + SITES + HOSTS
 
 GUID_RE = re.compile(r"^\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\}$")
 SET_RE = re.compile(r"^[A-Za-z0-9 ]+$")
-SITE_RE = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*://[^\s/]+(/\S*)?$")
-HOST_RE = re.compile(r"^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$")
+HOST_PATTERN = r"[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*"
+HOST_RE = re.compile("^%s$" % HOST_PATTERN)
+# Scheme, host and an optional port: page paths are appended to it, and an
+# address handed to explorer.exe as its one parameter must hold no blank.
+SITE_RE = re.compile(r"^https?://%s(:[0-9]{1,5})?$" % HOST_PATTERN)
+# Page addresses are the site plus a path of at most 30 characters, built in a
+# buffer of 260 characters.
+SITE_MAX = 200
 FILE_NAME_BAD = re.compile(r'[\\/:*?"<>|\x00-\x1f]')
 
 
@@ -56,8 +62,13 @@ def check_value(label, value, line):
             raise DataError(line, "%s: '%s' has no scheme (such as http://)" % (label, value))
         if value.endswith("/"):
             raise DataError(line, "%s: '%s' ends in a slash; pages append their own path" % (label, value))
+        if not value.startswith(("http://", "https://")):
+            raise DataError(line, "%s: '%s' must begin with http:// or https://" % (label, value))
         if not SITE_RE.match(value):
-            raise DataError(line, "%s: '%s' is not a site address (scheme://host)" % (label, value))
+            raise DataError(line, "%s: '%s' is not a site address (http://host or https://host, "
+                                  "optionally :port, no path)" % (label, value))
+        if len(value) > SITE_MAX:
+            raise DataError(line, "%s: the address is longer than %d characters" % (label, SITE_MAX))
     elif label in HOSTS:
         if "://" in value or "/" in value:
             raise DataError(line, "%s: '%s' must be a bare host name, without scheme or path" % (label, value))

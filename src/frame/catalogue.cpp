@@ -15,6 +15,20 @@ const ApplicationInfo kApplications[kApplicationCount] = {
     {"CLA_MARQUEL_PLAYER", "Marquel Player"},
 };
 
+const char* const kProjectId[kProjectCount] = {
+    "WP_VANTYXBIN_WSI",
+    "WP_VANTYX2BIN_WSI",
+    "WP_KTL1_WSI",
+    "WP_KTL2_WSI",
+    "WP_KTL3_WSI",
+    "WP_KTL4_WSI",
+    "WP_HOLTRUN_WSI",
+    "WP_HOLTRUNEXPRESS_WSI",
+    "WP_HOLTRUN_JPN_WSI",
+    "WP_HOLTRUNHD_WSI",
+    "WP_PV2CONTENTPACK1_WSI",
+};
+
 const char* const kDiscId[kDiscCount] = {
     "DISCIDW", "DISCIDI", "DISCIDP", "DISCIDS", "DISCIDCW", "DISCIDCQ", "DISCIDCS",
 };

@@ -33,6 +33,25 @@ extern const ApplicationInfo kApplications[kApplicationCount];
 // The identifier of an application, such as "CLA_MARQUEL".
 inline const char* ApplicationId(Application app) { return kApplications[app].id; }
 
+// Installer projects a package names in QK_WISE_PROJECT, compared without
+// regard to case; listed in the order the new-user page tests them.
+enum Project : unsigned char {
+    WP_VANTYXBIN_WSI,
+    WP_VANTYX2BIN_WSI,
+    WP_KTL1_WSI,
+    WP_KTL2_WSI,
+    WP_KTL3_WSI,
+    WP_KTL4_WSI,
+    WP_HOLTRUN_WSI,
+    WP_HOLTRUNEXPRESS_WSI,
+    WP_HOLTRUN_JPN_WSI,
+    WP_HOLTRUNHD_WSI,
+    WP_PV2CONTENTPACK1_WSI,
+    kProjectCount
+};
+
+extern const char* const kProjectId[kProjectCount];
+
 // The disc identifier text of a disc, such as "DISCIDW".
 extern const char* const kDiscId[kDiscCount];
 

@@ -101,6 +101,20 @@ bool KeepOffTheNetwork(HMODULE dll)
            wtest::PatchImport(dll, "wininet.dll", "InternetCloseHandle", reinterpret_cast<const void*>(&Closed));
 }
 
+// The page entries open web pages through the shell. Here the call goes to a
+// stand-in that reports success, so no browser or explorer.exe starts.
+int g_shell_calls;
+HINSTANCE WINAPI NoShell(HWND, const char*, const char*, const char*, const char*, INT)
+{
+    ++g_shell_calls;
+    return reinterpret_cast<HINSTANCE>(42);
+}
+
+bool KeepBrowsersClosed(HMODULE dll)
+{
+    return wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&NoShell));
+}
+
 bool CheckEntry(HMODULE dll, const calls::Entry& e)
 {
     const char* name = e.export_name;
@@ -130,7 +144,9 @@ bool CheckEntry(HMODULE dll, const calls::Entry& e)
     // The name goes out before the call: if it never returns, the output ends with it.
     std::printf("%s: ", name);
     host::HostEnter(name);
+    int shell_calls = g_shell_calls;
     abi_call(reinterpret_cast<void*>(fn), nargs, args);
+    shell_calls = g_shell_calls - shell_calls;
 
     if (g_esp_after != g_esp_before) {
         long removed = static_cast<long>(g_esp_after - (g_esp_before - 4u * nargs));
@@ -143,7 +159,8 @@ bool CheckEntry(HMODULE dll, const calls::Entry& e)
                     g_edi_after, g_ebp_after);
         return false;
     }
-    std::printf("ok: found by its decorated name only; removed its %d bytes; kept EBX/ESI/EDI/EBP\n", e.bytes);
+    std::printf("ok: found by its decorated name only; removed its %d bytes; kept EBX/ESI/EDI/EBP%s\n", e.bytes,
+                shell_calls ? "; its shell call was caught" : "");
     return true;
 }
 
@@ -180,6 +197,9 @@ int main(int argc, char** argv)
     }
     if (!KeepOffTheNetwork(dll)) {
         std::printf("FAIL the library's Internet imports cannot be pointed at stand-ins\n");
+        ++failed;
+    } else if (!KeepBrowsersClosed(dll)) {
+        std::printf("FAIL the library's shell import cannot be pointed at a stand-in\n");
         ++failed;
     } else {
         for (const calls::Entry& e : calls::kEntries)

@@ -259,12 +259,13 @@ std::vector<Scenario> DirectXScenarios();
 std::vector<Scenario> RuntimeCheckScenarios();
 std::vector<Scenario> ShellVerbScenarios();
 std::vector<Scenario> UpdateClientScenarios();
+std::vector<Scenario> WebPageScenarios();
 
 // Every table, for runners that take them all.
 inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
     return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios,
             &DirectXScenarios,      &RuntimeCheckScenarios,   &ShellVerbScenarios,
-            &UpdateClientScenarios};
+            &UpdateClientScenarios, &WebPageScenarios};
 }
 
 }  // namespace scn

@@ -2,8 +2,9 @@
 // custom-action entries (actions.msi, built from the entry list) is installed
 // by the Windows Installer (msiexec /qn) on a machine staged as a shared
 // scenario says, the properties the action wrote are read from the
-// installer's verbose log, and the registry keys and values the scenario
-// expects are read back.  For each custom-action entry: its first scenario
+// installer's verbose log, the registry keys and values the scenario expects
+// are read back, and the web pages it opened are caught at the handler of web
+// addresses (page_catch.h).  For each custom-action entry: its first scenario
 // that reaches a finding and its first that does not, among those an
 // installation can carry (the scenario's properties go on the msiexec command
 // line, so the installer's own properties are left out).
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "host_util.h"
+#include "page_catch.h"
 #include "prereq_stage.h"
 #include "scenario_stage.h"
 
@@ -126,6 +128,14 @@ std::map<std::string, std::string> LogProperties(const std::string& path)
     return props;
 }
 
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& t : texts)
+        out += (out.empty() ? "" : ", ") + t;
+    return out;
+}
+
 std::string CommandLineProperties(const scn::Scenario& s)
 {
     std::string out;
@@ -160,6 +170,11 @@ int main(int argc, char** argv)
     int passed = 0, failed = 0;
     wstage::Machine machine;
     wstage::PrereqMachine prereq;
+    wstage::PageCatcher pages;
+    if (!pages.Ready()) {
+        std::printf("FAIL page catcher: %s\n", pages.Error().c_str());
+        ++failed;
+    }
     for (const scn::Scenario* s : Picks(all, prereq)) {
         if (demo && !wstage::Finds(*s))
             continue;
@@ -173,8 +188,11 @@ int main(int argc, char** argv)
 
         const std::string log = std::string(logdir) + "\\" + s->name + ".log";
         std::map<std::string, std::string> got;
+        std::vector<std::string> opened;
+        const std::vector<std::string> to_open = wstage::PageAddresses(s->expect.shell_calls);
         if (wrong.empty()) {
             DeleteFileA(log.c_str());
+            pages.Clear();
             DWORD rc = 0;
             host::HostEnter(s->name.c_str());
             bool finished = Run("msiexec.exe /i \"" + std::string(package) + "\" /qn /l*v \"" + log +
@@ -182,6 +200,7 @@ int main(int argc, char** argv)
                                 &rc);
             got = LogProperties(log);
             const std::string registry = wstage::CheckRegistry(s->expect);
+            opened = pages.WaitFor(*s);
             DWORD unused;
             Run(std::string("msiexec.exe /x ") + kPackageCode + " /qn", &unused);
             if (!finished)
@@ -199,9 +218,14 @@ int main(int argc, char** argv)
                 wrong = p.name + " is \"" + have + "\", expected " +
                         (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"");
         }
+        if (wrong.empty() && opened != to_open)
+            wrong = "opened " + std::to_string(opened.size()) + " pages (" + Joined(opened) + "), expected " +
+                    std::to_string(to_open.size()) + " (" + Joined(to_open) + ")";
         (wrong.empty() ? passed : failed)++;
 
         std::string found;
+        for (const std::string& address : opened)
+            found += (found.empty() ? "opened " : ", opened ") + address;
         for (const scn::Property& p : s->expect.properties)
             if (got.count(p.name) && !got[p.name].empty())
                 found += (found.empty() ? "" : ", ") + p.name + " = " + got[p.name];

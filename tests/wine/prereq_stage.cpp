@@ -96,10 +96,24 @@ int LoopbackSitePort() {
 }
 
 std::string WhyNotCallable(const std::string& export_name) {
-    if (export_name != "_CheckInternetConnection@4" && export_name != "_ConnectToInternet@4") return "";
-    if (LoopbackSitePort() != 0) return "";
-    return std::string("it probes the build's maker site ") + cat::kMakerSite +
-           ", not http://127.0.0.1:PORT; the Wine tests reach no other address";
+    if (export_name == "_CheckInternetConnection@4" || export_name == "_ConnectToInternet@4") {
+        if (LoopbackSitePort() != 0) return "";
+        return std::string("it probes the build's maker site ") + cat::kMakerSite +
+               ", not http://127.0.0.1:PORT; the Wine tests reach no other address";
+    }
+    static const char* const page_entries[] = {"_ViewNewPVUserInfo@4", "_ViewNewUserInfoUpgrade@4",
+                                               "_ViewNewUserInfoLiranova@4", "_ViewNewUserInfoGeneral@4",
+                                               "_LaunchDirectXRedirect@4"};
+    for (const char* page_entry : page_entries) {
+        if (export_name != page_entry) continue;
+        for (const char* site : {cat::kMakerSite, cat::kDistributorSite}) {
+            if (std::strncmp(site, "http://127.0.0.1:", 17) != 0) {
+                return std::string("it opens pages of the build's site ") + site +
+                       ", not http://127.0.0.1:PORT; the Wine tests reach no other address";
+            }
+        }
+    }
+    return "";
 }
 
 PrereqMachine::PrereqMachine() {

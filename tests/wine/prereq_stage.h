@@ -82,8 +82,8 @@ private:
 int LoopbackSitePort();
 
 // Why a test must not call the entry at all on this build, or "": the two
-// Internet entries probe the build's maker site, and a test may only reach
-// 127.0.0.1.
+// Internet entries probe the build's maker site, the page entries open pages
+// of both sites, and a test may only reach 127.0.0.1.
 std::string WhyNotCallable(const std::string& export_name);
 
 // The main of "PROGRAM --serve-site EVENT": listens on the site's port, signals

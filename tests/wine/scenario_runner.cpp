@@ -8,8 +8,11 @@
 // feature state, the scenario's keys and values), open a session on the
 // package without installing it (MsiOpenPackage "#handle"), set the
 // scenario's properties, call the entry by its exported name, and compare the
-// result, the properties and the registry keys and values it must leave.  A
-// scenario this machine cannot stage prints "SKIP name: reason".
+// result, the properties, the registry keys and values it must leave, and
+// the web pages opened (page_catch.h: the addresses that reach the handler of
+// web addresses, in order; an entry that starts programs and is expected to
+// open none is given a few seconds to show that it does not).  A scenario this
+// machine cannot stage prints "SKIP name: reason".
 //
 // --balance ROUNDS: afterwards, for every entry, repeat one of its scenarios
 // ROUNDS times (fewer for entries that start programs) and require the same
@@ -25,12 +28,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "entry_calls.h"
 #include "host_util.h"
+#include "page_catch.h"
 #include "prereq_stage.h"
 #include "resources.h"
 #include "scenarios/scenario.h"
@@ -125,8 +130,24 @@ Outcome RunInChild(const std::string& dll, const std::string& package, const scn
     return {code == 0 ? Outcome::pass : code == 2 ? Outcome::skip : Outcome::fail, ""};
 }
 
+// The pages opened against those expected; "" when they agree.
+std::string ComparePages(const wstage::PageCatcher& pages, const scn::Scenario& s)
+{
+    std::vector<std::string> want = wstage::PageAddresses(s.expect.shell_calls);
+    std::vector<std::string> got = pages.WaitFor(s);
+    if (got == want)
+        return "";
+    auto list = [](const std::vector<std::string>& v) {
+        std::string out;
+        for (const std::string& a : v)
+            out += (out.empty() ? "" : ", ") + a;
+        return v.empty() ? std::string("none") : out;
+    };
+    return " pages opened: " + list(got) + "; expected " + list(want) + ";";
+}
+
 Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package, const scn::Scenario& s,
-            wstage::Machine& machine, wstage::PrereqMachine& prereq, bool child)
+            wstage::Machine& machine, wstage::PrereqMachine& prereq, wstage::PageCatcher* pages, bool child)
 {
     const scn::EntryInfo* e = scn::FindEntry(s.call.entry);
     if (!e)
@@ -163,6 +184,8 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
             return {Outcome::fail, "cannot set " + p.name};
 
     std::vector<const char*> texts = Texts(s.call);
+    if (pages)
+        pages->Clear();
     host::HostEnter(s.name.c_str());
     uintptr_t result = CallEntry(fn, *e, session.handle(), texts);
 
@@ -194,6 +217,8 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
                      (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"") + ";";
     }
     wrong += wstage::CheckRegistry(s.expect);
+    if (pages)
+        wrong += ComparePages(*pages, s);
     prereq.Reset();
     machine.Reset();
     if (!wrong.empty())
@@ -371,9 +396,18 @@ int main(int argc, char** argv)
 
     wstage::Machine machine;
     wstage::PrereqMachine prereq;
+    // Registered by the first process only: a child runs no page scenario.
+    std::unique_ptr<wstage::PageCatcher> pages;
+    if (!child) {
+        pages.reset(new wstage::PageCatcher);
+        if (!pages->Ready()) {
+            report("page catcher", {Outcome::fail, pages->Error()});
+            pages.reset();
+        }
+    }
     for (const scn::Scenario& s : all)
         if (scenarios && (only.empty() || only.count(s.name)))
-            report(s.name, Run(dll, argv[1], package, s, machine, prereq, child));
+            report(s.name, Run(dll, argv[1], package, s, machine, prereq, pages.get(), child));
     if (child) {
         FreeLibrary(dll);
         return failed ? 1 : skipped ? 2 : passed ? 0 : 1;

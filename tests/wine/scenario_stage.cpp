@@ -115,7 +115,7 @@ bool Finds(const scn::Scenario& s)
         finds = finds || v.type.has_value();
     for (const scn::KeyAfter& k : s.expect.keys)
         finds = finds || (!k.exists && StagesBelow(s.machine, k.root, k.path));
-    return finds;
+    return finds || !s.expect.shell_calls.empty();
 }
 
 namespace {

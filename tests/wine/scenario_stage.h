@@ -15,8 +15,8 @@ std::string CannotStage(const scn::Scenario& s);
 // False with *error set when a step fails.
 bool Stage(Machine& m, const scn::Machine& w, std::string* error);
 
-// The scenario reaches a finding: a non-zero result, a property or registry value
-// written, or a staged key removed.
+// The scenario reaches a finding: a non-zero result, a property or registry
+// value written, a staged key removed, or a shell call made.
 bool Finds(const scn::Scenario& s);
 
 // What the real registry holds against the keys and values the scenario
