@@ -66,12 +66,14 @@ else()
 endif()
 find_program(ROVENDAL_DLLTOOL NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-dlltool REQUIRED)
 add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/Rovendal.lib"
+    # dlltool names symbols after the output path: a bare name keeps the build
+    # folder out of the library.
     COMMAND "${ROVENDAL_DLLTOOL}" --machine ${ROVENDAL_DLLTOOL_MACHINE} --input-def "${ROVENDAL_IMPORT_DEF}"
-            --dllname Rovendal.dll --output-lib "${CMAKE_BINARY_DIR}/Rovendal.lib"
-            --deterministic-libraries --temp-prefix Rovendal
+            --dllname Rovendal.dll --output-lib Rovendal.lib --deterministic-libraries --temp-prefix Rovendal
     COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${GEN_DIR}/rovendal.h" "${GEN_DIR}/Rovendal.wxi"
             "${GEN_DIR}/Rovendal.wxs" "${CMAKE_BINARY_DIR}"
     DEPENDS "${ROVENDAL_IMPORT_DEF}" "${GEN_DIR}/rovendal.h" "${GEN_DIR}/Rovendal.wxi" "${GEN_DIR}/Rovendal.wxs"
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     COMMENT "Import library Rovendal.lib, header and WiX files beside the DLL"
     VERBATIM)
 add_custom_target(rovendal_kit ALL DEPENDS "${CMAKE_BINARY_DIR}/Rovendal.lib")
