@@ -90,20 +90,20 @@ double LoadCallUnload(const std::string& dll, const calls::Entry& e, const char*
 }
 
 int Plain(const std::string& library, const std::string& floor, int rounds) {
-    const calls::Entry floor_entry{"_Floor@0", 0, calls::Kind::I32_0};
+    const calls::Entry floor_entry{"_Floor@0", "Floor", 0, "I32_0", "", "", 0, ""};
     for (const calls::Entry& e : calls::kEntries) {
-        if (e.kind == calls::Kind::CA) continue;
-        host::HostEnter(e.name);
+        if (rov::IsCustomAction(e)) continue;
+        host::HostEnter(e.export_name);
         std::vector<double> lib, base;
         for (int r = 0; r < rounds; ++r) {
-            lib.push_back(LoadCallUnload(library, e, e.name));
+            lib.push_back(LoadCallUnload(library, e, e.export_name));
             base.push_back(LoadCallUnload(floor, floor_entry, "_Floor@0"));
             if (lib.back() < 0 || base.back() < 0) {
-                std::printf("%s\t-\t-\t-\tdoes not load or is not exported\n", e.name);
+                std::printf("%s\t-\t-\t-\tdoes not load or is not exported\n", e.export_name);
                 return 1;
             }
         }
-        Line(e.name, lib, base, "load+call+unload");
+        Line(e.export_name, lib, base, "load+call+unload");
     }
     return 0;
 }
@@ -400,14 +400,14 @@ int Actions(const std::string& library, const std::string& package, int rounds) 
         return 1;
     }
     for (const calls::Entry& e : calls::kEntries) {
-        if (e.kind != calls::Kind::CA) continue;
+        if (!rov::IsCustomAction(e)) continue;
         if (calls::StartsPrograms(e)) {
-            std::printf("%s\t-\t-\t-\tnot timed: starts a program each call\n", e.name);
+            std::printf("%s\t-\t-\t-\tnot timed: starts a program each call\n", e.export_name);
             continue;
         }
-        FARPROC f = GetProcAddress(dll, e.name);
+        FARPROC f = GetProcAddress(dll, e.export_name);
         if (f == nullptr) continue;
-        host::HostEnter(e.name);
+        host::HostEnter(e.export_name);
         g_records.clear();
         Patch(dll, true);
         g_recording = true;
@@ -428,7 +428,7 @@ int Actions(const std::string& library, const std::string& package, int rounds) 
         }
         char note[64];
         std::snprintf(note, sizeof note, "%zu", recorded.size());
-        Line(e.name, lib, direct, note);
+        Line(e.export_name, lib, direct, note);
     }
     FreeLibrary(dll);
     close(session);
