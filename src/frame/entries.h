@@ -47,7 +47,13 @@
     X(ConnectToInternet, 4, CA)                  \
     /* prereq/folders.cpp */                     \
     X(GetUserAppDir, 4, TXT_1)                   \
-    X(GetProgramFilesDir, 0, TXT_0)
+    X(GetProgramFilesDir, 0, TXT_0)              \
+    /* apps/close_application.cpp */             \
+    X(CloseApplication, 4, CA)                   \
+    X(CloseApplication_VantyxKeyToVANTYX_Patch, 0, I16_0) \
+    X(CloseHoltrunPatch, 4, I16_1)               \
+    /* apps/installer_idle.cpp */                \
+    X(InstallerIdle, 0, I16_0)
 
 #define ROV_SIGNATURE_CA(name) uint32_t ROV_ENTRY name(plat::InstallerHandle session)
 #define ROV_SIGNATURE_I16_0(name) int16_t ROV_ENTRY name()
