@@ -77,6 +77,8 @@ Machine::Machine() {
     files.attributes = plat::kAttrDirectory;
     libraries["msi.dll"] = {"MsiGetPropertyA", "MsiSetPropertyA", "MsiQueryProductStateA", "MsiQueryFeatureStateA",
                             "MsiGetFileVersionA"};
+    // A live system always lists some processes of its own.
+    for (const char* name : {"[System Process]", "System", "explorer.exe"}) process(name);
     g_current = this;
 }
 

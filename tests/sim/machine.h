@@ -203,7 +203,7 @@ public:
 
     // --- processes, libraries, operating system --------------------------------
     Machine& process(const std::string& exe_name, std::optional<uint64_t> ends_at = std::nullopt);
-    std::vector<Process> processes;
+    std::vector<Process> processes;  // the system's own few, and what a test adds
     bool process_snapshot_fails = false;    // CreateToolhelp32Snapshot gives none
     bool process_first_read_fails = false;  // Process32First fails
     int snapshots_taken = 0;
