@@ -186,6 +186,7 @@ public:
     // time, and is recorded.
     uint64_t clock = 132539328000000000ull;  // 2021-01-01 00:00:00 UTC
     std::vector<uint32_t> sleeps;            // milliseconds of each sleep, in order
+    std::function<void(Machine&)> while_sleeping;  // what a test looks at during each sleep
 
     // The clock once ms more have passed, for windows and processes that end later.
     uint64_t after_ms(uint64_t ms) const { return clock + ms * 10000u; }
