@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/message_box.h"
+
 namespace native {
 
 namespace {
@@ -51,6 +53,9 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
     }
     for (const auto& f : machine.folders) m.special_folder(f.csidl, f.path, f.exists);
     m.message_box_answers = machine.message_box_answers;
+    for (int32_t& answer : m.message_box_answers) {
+        if (answer == scn::kPressEscape || answer == scn::kCloseBox) answer = plat::kIdCancel;
+    }
     for (const auto& w : machine.windows) {
         m.window(w.class_name, w.title);
         sim::Window& staged = m.windows.back();

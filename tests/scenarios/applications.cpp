@@ -101,18 +101,26 @@ std::vector<Scenario> ApplicationScenarios() {
     s.push_back(Closing("close_application_window_goes_after_three_pauses", later, close_application, std::nullopt,
                         {{0, false, 1}}, 3, 4));
 
+    Machine vantyx;
+    vantyx.windows = {{ClassOf(cat::WC_MARQUEL), u"Marquel"}, {ClassOf(cat::WC_VANTYX), u"VANTYX"}};
+    s.push_back(Closing("vantyx_patch_closes_vantyx_only", vantyx, vantyx_patch, 0, {{0, true, 0}, {1, false, 1}},
+                        1, 2));
     // Two windows of the Vantyx class: only the first found is asked.
     Machine two;
     two.windows = {{ClassOf(cat::WC_VANTYX), u"VANTYX"}, {ClassOf(cat::WC_VANTYX), u"VANTYX 2", true}};
     s.push_back(Closing("vantyx_patch_two_windows_second_never_asked", two, vantyx_patch, 0,
                         {{0, false, 1}, {1, true, 0}}, 30, 31));
-    Machine vantyx;
-    vantyx.windows = {{ClassOf(cat::WC_MARQUEL), u"Marquel"}, {ClassOf(cat::WC_VANTYX), u"VANTYX"}};
-    s.push_back(Closing("vantyx_patch_closes_vantyx_only", vantyx, vantyx_patch, 0, {{0, true, 0}, {1, false, 1}},
-                        1, 2));
     s.push_back(Closing("vantyx_patch_no_window", Machine{}, vantyx_patch, 0, {}, 0, 1));
 
     // Holtrun's patch: the title must hold " - Holtrun" exactly; the user is asked first.
+    Machine holtrun;
+    holtrun.windows = {{"RovendalOtherClass", u"Report.hpj - Holtrun"}};
+    Machine ignores = holtrun;
+    ignores.windows[0].ignores_close = true;
+    Scenario stays_open =
+        Closing("holtrun_patch_window_ignores_request", ignores, holtrun_patch, 1, {{0, true, 1}}, 30, 31);
+    stays_open.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
+    s.push_back(stays_open);
     struct Title { const char* name; std::u16string title; bool found; };
     const Title titles[] = {
         {"document_title", u"Report.hpj - Holtrun", true},
@@ -129,19 +137,15 @@ std::vector<Scenario> ApplicationScenarios() {
         if (t.found) sc.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
         s.push_back(sc);
     }
-    Machine holtrun;
-    holtrun.windows = {{"RovendalOtherClass", u"Report.hpj - Holtrun"}};
-    Machine cancel = holtrun;
-    cancel.message_box_answers = {plat::kIdCancel};
-    Scenario cancelled =
-        Closing("holtrun_patch_cancel", cancel, holtrun_patch, -1, {{0, true, 0}}, 0, 0);
-    cancelled.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
-    s.push_back(cancelled);
-    Machine ignores = holtrun;
-    ignores.windows[0].ignores_close = true;
-    Scenario stays_open = Closing("holtrun_patch_window_ignores_request", ignores, holtrun_patch, 1, {{0, true, 1}}, 30, 31);
-    stays_open.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
-    s.push_back(stays_open);
+    struct Refusal { const char* name; int32_t answer; };
+    const Refusal refusals[] = {{"cancel", plat::kIdCancel}, {"escape", kPressEscape}, {"close_box", kCloseBox}};
+    for (const Refusal& r : refusals) {
+        Machine refuse = holtrun;
+        refuse.message_box_answers = {r.answer};
+        Scenario refused = Closing(std::string("holtrun_patch_") + r.name, refuse, holtrun_patch, -1, {{0, true, 0}}, 0, 0);
+        refused.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
+        s.push_back(refused);
+    }
     Scenario no_name = Closing("holtrun_patch_null_name", holtrun, Call{"_CloseHoltrunPatch@4", {std::nullopt}}, 1,
                                {{0, false, 1}}, 1, 2);
     no_name.expect.message_boxes = {

@@ -118,6 +118,12 @@ struct Process {
 // The Windows Installer library as a program loading it by name finds it.
 enum class InstallerLibrary { Present, Missing, LacksExport };
 
+// Answers to a message box besides its buttons' (IDOK, IDCANCEL): the user
+// presses Esc, or closes the box with its close box. Both count as Cancel on
+// a box with a Cancel button.
+const int32_t kPressEscape = -2;
+const int32_t kCloseBox = -1;
+
 struct Machine {
     std::vector<Product> products;
     std::vector<Feature> features;
