@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "apps_stage.h"
 #include "host_util.h"
 #include "prereq_stage.h"
 #include "scenario_stage.h"
@@ -42,17 +43,18 @@ bool InstallerOwns(const std::string& name)
     return false;
 }
 
-bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq)
+bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq, const wstage::AppsMachine& apps)
 {
     for (const scn::Property& p : s.machine.properties)
         if (InstallerOwns(p.name) || p.value.find('"') != std::string::npos || p.value.size() > 1000)
             return false;
     // (A display density other than this process's is fine: the installer's
     // custom-action process starts after the staging.)
-    return wstage::CannotStage(s).empty() && prereq.CannotStage(s).empty();
+    return wstage::CannotStage(s).empty() && prereq.CannotStage(s).empty() && apps.CannotStage(s).empty();
 }
 
-std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, const wstage::PrereqMachine& prereq)
+std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, const wstage::PrereqMachine& prereq,
+                                        const wstage::AppsMachine& apps)
 {
     std::vector<const scn::Scenario*> picks;
     for (const scn::EntryInfo& e : scn::Entries()) {
@@ -61,7 +63,7 @@ std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, c
         const scn::Scenario* finding = nullptr;
         const scn::Scenario* none = nullptr;
         for (const scn::Scenario& s : all) {
-            if (s.call.entry != e.export_name || !Installable(s, prereq))
+            if (s.call.entry != e.export_name || !Installable(s, prereq, apps))
                 continue;
             const scn::Scenario*& slot = wstage::Finds(s) ? finding : none;
             if (!slot)
@@ -150,7 +152,8 @@ int main(int argc, char** argv)
     int passed = 0, failed = 0;
     wstage::Machine machine;
     wstage::PrereqMachine prereq;
-    for (const scn::Scenario* s : Picks(all, prereq)) {
+    wstage::AppsMachine apps;  // its windows live in this process; the installer's action reaches them
+    for (const scn::Scenario* s : Picks(all, prereq, apps)) {
         if (demo && !wstage::Finds(*s))
             continue;
         machine.Reset();
@@ -160,6 +163,8 @@ int main(int argc, char** argv)
             wrong = "cannot stage: " + wrong;
         else if (!prereq.Stage(*s))
             wrong = "cannot stage: " + prereq.Error();
+        else if (!apps.Stage(*s))
+            wrong = "cannot stage: " + apps.Error();
 
         const std::string log = std::string(logdir) + "\\" + s->name + ".log";
         std::map<std::string, std::string> got;
@@ -173,12 +178,19 @@ int main(int argc, char** argv)
             got = LogProperties(log);
             DWORD unused;
             Run(std::string("msiexec.exe /x ") + kPackageCode + " /qn", &unused);
+            // The action's own pauses and look-ups are not seen from here; its windows are.
+            scn::Expect windows_only;
+            windows_only.windows = s->expect.windows;
+            std::string windows_wrong = apps.Check(windows_only);
+            apps.Reset();
             if (!finished)
                 wrong = "msiexec did not finish within 120 s";
             else if (rc != 0)
                 wrong = "msiexec ended with " + std::to_string(rc);
             else if (got["ROVENDAL_ACTION"] != s->call.entry)
                 wrong = "the log shows no installation of " + s->call.entry;
+            else if (!windows_wrong.empty())
+                wrong = "windows:" + windows_wrong;
         }
         for (const scn::Property& p : s->expect.properties) {
             std::string have = got.count(p.name) ? got[p.name] : "";
@@ -208,6 +220,7 @@ int main(int argc, char** argv)
                         wrong.c_str(), log.c_str());
         }
     }
+    apps.Reset();
     prereq.Reset();
     machine.Reset();
     if (!demo)
