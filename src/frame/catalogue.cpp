@@ -2,17 +2,25 @@
 
 namespace cat {
 
+namespace {
+constexpr MainWindow kNoWindow = {MainWindowBy::None, kWindowClassCount, nullptr};
+constexpr MainWindow kHoltrunWindow = {MainWindowBy::Title, kWindowClassCount, "Holtrun"};
+constexpr MainWindow ByClass(WindowClass window_class) { return {MainWindowBy::Class, window_class, nullptr}; }
+}  // namespace
+
 const ApplicationInfo kApplications[kApplicationCount] = {
-    {"CLA_PRESVIA", "Presvia Bin Files"},
-    {"CLA_ZOLVIK", "Zolvik"},
-    {"CLA_VANTYX_KEY", "Vantyx Program Files"},
-    {"CLA_VANTYX_2", "VANTYX 2 Program Files"},
-    {"CLA_HOLTRUN", "Holtrun"},
-    {"CLA_HOLTRUN_EXPRESS", "Holtrun Express"},
-    // The HD edition shares the Express edition's update-client key.
-    {"CLA_HOLTRUN_HD", "Holtrun Express"},
-    {"CLA_MARQUEL", "Marquel"},
-    {"CLA_MARQUEL_PLAYER", "Marquel Player"},
+    {"CLA_PRESVIA", "Presvia Bin Files", ByClass(WC_PRESVIA)},
+    {"CLA_ZOLVIK", "Zolvik", kNoWindow},
+    // Vantyx Key and its successor share one main-window class.
+    {"CLA_VANTYX_KEY", "Vantyx Program Files", ByClass(WC_VANTYX)},
+    {"CLA_VANTYX_2", "VANTYX 2 Program Files", ByClass(WC_VANTYX)},
+    // Holtrun's main window is known by its whole title, whatever its class.
+    {"CLA_HOLTRUN", "Holtrun", kHoltrunWindow},
+    {"CLA_HOLTRUN_EXPRESS", "Holtrun Express", kHoltrunWindow},
+    // The HD edition shares the Express edition's update-client key; its window is left alone.
+    {"CLA_HOLTRUN_HD", "Holtrun Express", kNoWindow},
+    {"CLA_MARQUEL", "Marquel", ByClass(WC_MARQUEL)},
+    {"CLA_MARQUEL_PLAYER", "Marquel Player", kNoWindow},
 };
 
 const char* const kProjectId[kProjectCount] = {

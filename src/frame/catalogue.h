@@ -23,9 +23,20 @@ enum Application : unsigned char {
     kApplicationCount
 };
 
+// How an application's main window is found when it must close: by its window
+// class (any title), by its whole title (any class), or not at all.
+enum class MainWindowBy : unsigned char { None, Class, Title };
+
+struct MainWindow {
+    MainWindowBy by;
+    WindowClass window_class;  // with MainWindowBy::Class
+    const char* title;         // with MainWindowBy::Title
+};
+
 struct ApplicationInfo {
     const char* id;           // as the package writes it, compared without regard to case
     const char* update_name;  // the update client's application key name
+    MainWindow main_window;
 };
 
 extern const ApplicationInfo kApplications[kApplicationCount];

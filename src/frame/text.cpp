@@ -45,6 +45,18 @@ bool TextEqualNoCase(const char* a, const char* b) {
     return *a == '\0' && *b == '\0';
 }
 
+bool TextEndsWithNoCase(const char* text, const char* suffix) {
+    uint32_t length = TextLength(text);
+    uint32_t wanted = TextLength(suffix);
+    if (wanted > length) return false;
+    const char* start = text + (length - wanted);
+    for (const char* p = text; p <= start; p += CharLength(p)) {
+        if (p == start) return TextEqualNoCase(p, suffix);
+        if (*p == '\0') break;
+    }
+    return false;
+}
+
 const char* TextFind(const char* haystack, const char* needle) {
     uint32_t n = TextLength(needle);
     for (const char* p = haystack; *p != '\0'; p += CharLength(p)) {
@@ -67,6 +79,12 @@ void TextUpper(char* text) {
     for (char* p = text; *p != '\0'; p += CharLength(p)) {
         if (CharLength(p) == 1) *p = static_cast<char>(plat::UpperChar(static_cast<unsigned char>(*p)));
     }
+}
+
+uint32_t TextFitLength(const char* text, uint32_t limit) {
+    uint32_t n = 0;
+    while (text[n] != '\0' && n + CharLength(text + n) <= limit) n += CharLength(text + n);
+    return n;
 }
 
 bool TextCopyPrefix(char* dest, uint32_t capacity, const char* source, uint32_t count) {

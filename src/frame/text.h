@@ -15,6 +15,10 @@ bool TextEqualNoCase(const char* a, const char* b);
 // Equal byte for byte (case-sensitive).
 bool TextEqual(const char* a, const char* b);
 
+// text ends in suffix, compared without regard to letter case, and the suffix
+// starts on a character boundary of text (a trail byte never starts it).
+bool TextEndsWithNoCase(const char* text, const char* suffix);
+
 // First occurrence of needle that starts on a character boundary, or nullptr.
 const char* TextFind(const char* haystack, const char* needle);
 
@@ -29,6 +33,9 @@ uint32_t TextLength(const char* text);
 // dest = source / dest += source, within capacity; false (and dest = "") when it does not fit.
 bool TextCopy(char* dest, uint32_t capacity, const char* source);
 bool TextAppend(char* dest, uint32_t capacity, const char* source);
+
+// Bytes of the longest start of text made of whole characters and at most limit bytes long.
+uint32_t TextFitLength(const char* text, uint32_t limit);
 
 // dest = the first count bytes of source; count must end on a character boundary.
 bool TextCopyPrefix(char* dest, uint32_t capacity, const char* source, uint32_t count);

@@ -109,6 +109,10 @@ TEST(Text, WalksDoubleByteCharactersWhole) {
     char upper[] = "a\x82\x61z";
     rov::TextUpper(upper);
     EXPECT_STREQ(upper, "A\x82\x61Z");
+    EXPECT_FALSE(rov::TextEndsWithNoCase("\x82" "MSIEXEC.EXE", "MSIEXEC.EXE")) << "suffix began on a trail byte";
+    EXPECT_TRUE(rov::TextEndsWithNoCase("\x82\x61msiexec.exe", "MSIEXEC.EXE"));
+    EXPECT_EQ(rov::TextFitLength("\x82\x61\x82\x61", 3), 2u) << "a character was split";
+    EXPECT_EQ(rov::TextFitLength("ab", 5), 2u);
     char lone[] = "ab\x82";  // a lead byte at the end stands alone
     rov::TextUpper(lone);
     EXPECT_STREQ(lone, "AB\x82");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/message_box.h"
+
 namespace native {
 
 namespace {
@@ -47,6 +49,23 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
     }
     for (const auto& f : machine.folders) m.special_folder(f.csidl, f.path, f.exists);
     m.message_box_answers = machine.message_box_answers;
+    for (int32_t& answer : m.message_box_answers) {
+        if (answer == scn::kPressEscape || answer == scn::kCloseBox) answer = plat::kIdCancel;
+    }
+    for (const auto& w : machine.windows) {
+        m.window(w.class_name, w.title);
+        sim::Window& staged = m.windows.back();
+        staged.ignores_close = w.ignores_close;
+        staged.hung = w.hung;
+        if (w.gone_after_ms) staged.gone_at = m.after_ms(*w.gone_after_ms);
+    }
+    for (const auto& p : machine.processes) {
+        m.process(p.exe_name, p.ends_after_ms ? std::optional<uint64_t>(m.after_ms(*p.ends_after_ms)) : std::nullopt);
+    }
+    m.process_snapshot_fails = machine.process_list_fails;
+    m.platform_id = machine.platform_id;
+    if (machine.installer_library == scn::InstallerLibrary::Missing) m.libraries.erase("msi.dll");
+    if (machine.installer_library == scn::InstallerLibrary::LacksExport) m.libraries["msi.dll"].erase("MsiQueryProductStateA");
 }
 
 int32_t Invoke(const scn::Call& call, sim::Machine& m, const char** text) {

@@ -90,8 +90,19 @@ TEST_P(Scenario, GivesItsFindingsAndReleasesEverything) {
         EXPECT_EQ(m.message_boxes[i].caption, s.expect.message_boxes[i].caption);
         EXPECT_EQ(m.message_boxes[i].type, s.expect.message_boxes[i].type);
     }
+    for (const auto& w : s.expect.windows) {
+        EXPECT_EQ(m.window_open(w.window), w.open) << "window " << w.window << " open";
+        EXPECT_EQ(m.windows.at(w.window).close_requests, w.close_requests) << "close requests to window " << w.window;
+    }
+    if (s.expect.sleeps) {
+        EXPECT_EQ(m.sleeps, *s.expect.sleeps) << "pauses";
+    }
+    if (s.expect.window_lookups) {
+        EXPECT_EQ(static_cast<int>(m.window_lookups.size()), *s.expect.window_lookups) << "window look-ups";
+    }
     EXPECT_EQ(m.open_handles(), 0) << "keys " << m.open_keys << ", searches " << m.open_searches << ", blocks "
-                                   << m.live_blocks;
+                                   << m.live_blocks << ", snapshots " << m.open_snapshots << ", libraries "
+                                   << m.open_libraries;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, Scenario, ::testing::ValuesIn(AllScenarios()),

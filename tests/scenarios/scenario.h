@@ -101,6 +101,32 @@ struct SpecialFolder {
     bool exists = true;  // false: not made yet; a query with the create flag makes it
 };
 
+// A top-level window of the desktop, in the system's order (first listed,
+// first found). It closes on a close request unless it ignores it; it may
+// close by itself once some time has passed (after so many pauses of a wait).
+struct Window {
+    std::string class_name;
+    std::u16string title;
+    bool ignores_close = false;
+    std::optional<uint32_t> gone_after_ms;
+    bool hung = false;  // its thread answers no message
+};
+
+// A running process, as the process list names it; it may end after a while.
+struct Process {
+    std::string exe_name;
+    std::optional<uint32_t> ends_after_ms;
+};
+
+// The Windows Installer library as a program loading it by name finds it.
+enum class InstallerLibrary { Present, Missing, LacksExport };
+
+// Answers to a message box besides its buttons' (IDOK, IDCANCEL): the user
+// presses Esc, or closes the box with its close box. Both count as Cancel on
+// a box with a Cancel button.
+const int32_t kPressEscape = -2;
+const int32_t kCloseBox = -1;
+
 struct Machine {
     std::vector<Product> products;
     std::vector<Feature> features;
@@ -113,6 +139,11 @@ struct Machine {
     std::optional<Network> network;       // unset: no connection
     std::vector<SpecialFolder> folders;   // special folders not listed are unknown to the shell
     std::vector<int32_t> message_box_answers;  // the user's answers, in order (IDOK once they run out)
+    std::vector<Window> windows;
+    std::vector<Process> processes;                  // besides those of the system itself
+    bool process_list_fails = false;                 // no process snapshot can be taken
+    uint32_t platform_id = 2;                        // the version query's platform: 2 is the NT family
+    InstallerLibrary installer_library = InstallerLibrary::Present;
 };
 
 // What an entry must have left behind.
@@ -151,6 +182,14 @@ struct MessageBox {
     uint32_t type;
 };
 
+// A staged window afterwards: still open or gone, and how many close requests
+// were posted to it.
+struct WindowAfter {
+    size_t window;  // index in Machine::windows
+    bool open;
+    int close_requests;
+};
+
 struct Call {
     std::string entry;                             // exported name, such as "_GetProductInstallState@4"
     std::vector<std::optional<std::string>> args;  // texts of a plain entry; nullopt passes a null pointer
@@ -167,6 +206,9 @@ struct Expect {
     // Every shell call and message box of the call, in order: an empty list means none.
     std::vector<ShellCall> shell_calls;
     std::vector<MessageBox> message_boxes;
+    std::vector<WindowAfter> windows;
+    std::optional<std::vector<uint32_t>> sleeps;  // every pause, in order; nullopt: not checked
+    std::optional<int> window_lookups;            // look-ups of one window by class or title
 };
 
 struct Scenario {
@@ -260,12 +302,13 @@ std::vector<Scenario> RuntimeCheckScenarios();
 std::vector<Scenario> ShellVerbScenarios();
 std::vector<Scenario> UpdateClientScenarios();
 std::vector<Scenario> WebPageScenarios();
+std::vector<Scenario> ApplicationScenarios();
 
 // Every table, for runners that take them all.
 inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
     return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios,
             &DirectXScenarios,      &RuntimeCheckScenarios,   &ShellVerbScenarios,
-            &UpdateClientScenarios, &WebPageScenarios};
+            &UpdateClientScenarios, &WebPageScenarios,        &ApplicationScenarios};
 }
 
 }  // namespace scn

@@ -75,6 +75,10 @@ FileNode* FileNode::Child(const std::string& child_name) const {
 
 Machine::Machine() {
     files.attributes = plat::kAttrDirectory;
+    libraries["msi.dll"] = {"MsiGetPropertyA", "MsiSetPropertyA", "MsiQueryProductStateA", "MsiQueryFeatureStateA",
+                            "MsiGetFileVersionA"};
+    // A live system always lists some processes of its own.
+    for (const char* name : {"[System Process]", "System", "explorer.exe"}) process(name);
     g_current = this;
 }
 
@@ -261,6 +265,24 @@ FileNode* Machine::find_file(const std::string& path) const {
 uint32_t Machine::attributes(const std::string& path) const {
     FileNode* node = find_file(path);
     return node == nullptr ? plat::kInvalidAttributes : node->attributes;
+}
+
+Machine& Machine::window(const std::string& class_name, const std::u16string& title) {
+    Window w;
+    w.class_name = class_name;
+    w.title = title;
+    windows.push_back(w);
+    return *this;
+}
+
+bool Machine::window_open(size_t index) const {
+    const Window& w = windows.at(index);
+    return !w.gone_at || clock < *w.gone_at;
+}
+
+Machine& Machine::process(const std::string& exe_name, std::optional<uint64_t> ends_at) {
+    processes.push_back(Process{exe_name, clock, ends_at});
+    return *this;
 }
 
 Machine& Machine::code_page(unsigned cp) {

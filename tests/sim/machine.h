@@ -10,6 +10,7 @@
 // memory block is counted so a test can see a leak.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +88,31 @@ struct MessageBoxCall {
     std::string caption;
     uint32_t type;
 };
+
+// A top-level window. It is there until the clock reaches gone_at; a close
+// request makes it go at once unless it ignores the request.
+struct Window {
+    std::string class_name;
+    std::u16string title;
+    bool ignores_close = false;  // WM_CLOSE leaves it open
+    bool hung = false;           // its thread answers no sent message
+    std::optional<uint64_t> gone_at;
+    int close_requests = 0;      // WM_CLOSE messages posted to it
+};
+
+// A message posted to a window, as the library posted it.
+struct PostedMessage {
+    size_t window;  // index in Machine::windows
+    uint32_t message;
+    uintptr_t wparam;
+    intptr_t lparam;
+};
+
+// A running process: listed by snapshots taken from started_at until ends_at.
+struct Process {
+    std::string exe_name;
+    uint64_t started_at = 0;
+    std::optional<uint64_t> ends_at;
 
 class Machine;
 
@@ -185,11 +211,38 @@ public:
     // time, and is recorded.
     uint64_t clock = 132539328000000000ull;  // 2021-01-01 00:00:00 UTC
     std::vector<uint32_t> sleeps;            // milliseconds of each sleep, in order
+    std::function<void(Machine&)> while_sleeping;  // what a test looks at during each sleep
+
+    // The clock once ms more have passed, for windows and processes that end later.
+    uint64_t after_ms(uint64_t ms) const { return clock + ms * 10000u; }
+
+    // --- windows -------------------------------------------------------------
+    // Top-level windows in the system's order (z-order: first found first).
+    Machine& window(const std::string& class_name, const std::u16string& title);
+    std::vector<Window> windows;
+    bool window_open(size_t index) const;
+    std::vector<std::string> window_lookups;  // "class X", "title X", "wide title X", in order
+    int window_enumerations = 0;
+    std::vector<uint32_t> title_read_timeouts;  // the time-out of each title read, in order
+    std::vector<uint32_t> title_read_rooms;     // the room given for each title, in characters
+    std::vector<PostedMessage> posted;
+
+    // --- processes, libraries, operating system --------------------------------
+    Machine& process(const std::string& exe_name, std::optional<uint64_t> ends_at = std::nullopt);
+    std::vector<Process> processes;  // the system's own few, and what a test adds
+    bool process_snapshot_fails = false;    // CreateToolhelp32Snapshot gives none
+    bool process_first_read_fails = false;  // Process32First fails
+    int snapshots_taken = 0;
+    // Libraries by name (case-insensitive) with their exports; msi.dll is there.
+    std::map<std::string, std::set<std::string>, NoCaseLess> libraries;
+    std::vector<std::string> library_loads;  // names asked for, in order
+    uint32_t platform_id = 2;                // GetVersionExA: 2 is the NT family
 
     // --- shell and message boxes ---------------------------------------------
     std::vector<ShellCall> shell_calls;
     std::vector<MessageBoxCall> message_boxes;
     std::vector<int32_t> message_box_answers;  // answers in order; IDOK once they run out
+    std::function<void(Machine&)> while_message_box;  // what happens on the machine while a box is open
 
     // --- text --------------------------------------------------------------
     // 1252 (single-byte, Western) or 932 (double-byte, Japanese).
@@ -204,8 +257,11 @@ public:
     int live_blocks = 0;
     int open_dcs = 0;
     int open_internet_handles = 0;
+    int open_snapshots = 0;
+    int open_libraries = 0;
     int open_handles() const {
-        return open_keys + open_searches + live_blocks + open_dcs + open_internet_handles;
+        return open_keys + open_searches + live_blocks + open_dcs + open_internet_handles + open_snapshots +
+               open_libraries;
     }
 
     // What stages the machine on demand (not owned); nullptr: nothing is added.

@@ -38,6 +38,13 @@ inline void Texts(const Entry& e, const char** first, const char** second)
 // handle-balance runner repeats them fewer times.
 inline bool StartsPrograms(const Entry& e) { return (e.changes & rov::kStartsProgram) != 0; }
 
+// Entries that show a message box when the machine is staged for them: the
+// handle-balance runner repeats them fewer times (each box waits for its answer).
+inline bool AsksTheUser(const Entry& e)
+{
+    return std::strcmp(e.name, "_CloseHoltrunPatch@4") == 0;
+}
+
 // The arguments of one call as machine words; returns how many.
 inline int Arguments(const Entry& e, uintptr_t installer_handle, uintptr_t args[2])
 {

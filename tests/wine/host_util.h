@@ -23,14 +23,48 @@ inline volatile LONG g_serial;  // bumped at each call
 inline DWORD g_limit_ms = 180000;
 inline HHOOK g_hook;
 
+// A host that answers boxes itself sets this: it is told each box's caption
+// and text and gives the answer: IDOK, IDCANCEL, kPressEscape or kCloseBox.
+// Unset: Cancel.
+const int kPressEscape = -2;
+const int kCloseBox = -1;
+inline int (*g_box_answer)(const char* caption, const char* text);
+inline HWND g_last_box;
+
+inline BOOL CALLBACK TakeBoxText(HWND w, LPARAM out)
+{
+    char cls[16] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (_stricmp(cls, "Static") != 0 || GetWindowTextLengthA(w) == 0)
+        return TRUE;
+    GetWindowTextA(w, reinterpret_cast<char*>(out), 1024);
+    return FALSE;
+}
+
 inline void Answer(HWND box)
 {
+    if (box == g_last_box && IsWindow(box))
+        return;  // answered already, not gone yet
+    g_last_box = box;
     char title[128] = "";
     GetWindowTextA(box, title, sizeof title);
-    std::printf("note: %s showed a message box \"%s\"; answered Cancel\n", g_entry, title);
+    char text[1024] = "";
+    EnumChildWindows(box, TakeBoxText, reinterpret_cast<LPARAM>(text));
+    int answer = g_box_answer ? g_box_answer(title, text) : IDCANCEL;
+    std::printf("note: %s showed a message box \"%s\"; answered %s\n", g_entry, title,
+                answer == IDOK ? "OK" : answer == kPressEscape ? "with Esc" : answer == kCloseBox ? "by closing it" : "Cancel");
     std::fflush(stdout);
-    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-    PostMessageA(box, WM_CLOSE, 0, 0);
+    if (answer == IDOK) {
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    } else if (answer == kPressEscape) {
+        PostMessageA(box, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageA(box, WM_KEYUP, VK_ESCAPE, 0);
+    } else if (answer == kCloseBox) {
+        PostMessageA(box, WM_CLOSE, 0, 0);
+    } else {
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        PostMessageA(box, WM_CLOSE, 0, 0);
+    }
 }
 
 inline bool IsDialog(HWND w)

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "apps_stage.h"
 #include "host_util.h"
 #include "page_catch.h"
 #include "prereq_stage.h"
@@ -52,7 +53,7 @@ bool InstallerOwns(const std::string& name)
     return false;
 }
 
-bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq)
+bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq, const wstage::AppsMachine& apps)
 {
     for (const scn::Property& p : s.machine.properties)
         if ((InstallerOwns(p.name) && !PackageHolds(p)) || p.value.find('"') != std::string::npos ||
@@ -60,10 +61,11 @@ bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq)
             return false;
     // (A display density other than this process's is fine: the installer's
     // custom-action process starts after the staging.)
-    return wstage::CannotStage(s).empty() && prereq.CannotStage(s).empty();
+    return wstage::CannotStage(s).empty() && prereq.CannotStage(s).empty() && apps.CannotStage(s).empty();
 }
 
-std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, const wstage::PrereqMachine& prereq)
+std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, const wstage::PrereqMachine& prereq,
+                                        const wstage::AppsMachine& apps)
 {
     std::vector<const scn::Scenario*> picks;
     for (const scn::EntryInfo& e : scn::Entries()) {
@@ -72,7 +74,7 @@ std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, c
         const scn::Scenario* finding = nullptr;
         const scn::Scenario* none = nullptr;
         for (const scn::Scenario& s : all) {
-            if (s.call.entry != e.export_name || !Installable(s, prereq))
+            if (s.call.entry != e.export_name || !Installable(s, prereq, apps))
                 continue;
             const scn::Scenario*& slot = wstage::Finds(s) ? finding : none;
             if (!slot)
@@ -175,7 +177,8 @@ int main(int argc, char** argv)
         std::printf("FAIL page catcher: %s\n", pages.Error().c_str());
         ++failed;
     }
-    for (const scn::Scenario* s : Picks(all, prereq)) {
+    wstage::AppsMachine apps;  // its windows live in this process; the installer's action reaches them
+    for (const scn::Scenario* s : Picks(all, prereq, apps)) {
         if (demo && !wstage::Finds(*s))
             continue;
         machine.Reset();
@@ -185,6 +188,8 @@ int main(int argc, char** argv)
             wrong = "cannot stage: " + wrong;
         else if (!prereq.Stage(*s))
             wrong = "cannot stage: " + prereq.Error();
+        else if (!apps.Stage(*s))
+            wrong = "cannot stage: " + apps.Error();
 
         const std::string log = std::string(logdir) + "\\" + s->name + ".log";
         std::map<std::string, std::string> got;
@@ -203,6 +208,11 @@ int main(int argc, char** argv)
             opened = pages.WaitFor(*s);
             DWORD unused;
             Run(std::string("msiexec.exe /x ") + kPackageCode + " /qn", &unused);
+            // The action's own pauses and look-ups are not seen from here; its windows are.
+            scn::Expect windows_only;
+            windows_only.windows = s->expect.windows;
+            std::string windows_wrong = apps.Check(windows_only);
+            apps.Reset();
             if (!finished)
                 wrong = "msiexec did not finish within 120 s";
             else if (rc != 0)
@@ -211,6 +221,8 @@ int main(int argc, char** argv)
                 wrong = "the log shows no installation of " + s->call.entry;
             else if (!registry.empty())
                 wrong = "the registry differs:" + registry;
+            else if (!windows_wrong.empty())
+                wrong = "windows:" + windows_wrong;
         }
         for (const scn::Property& p : s->expect.properties) {
             std::string have = got.count(p.name) ? got[p.name] : "";
@@ -261,6 +273,7 @@ int main(int argc, char** argv)
                         wrong.c_str(), log.c_str());
         }
     }
+    apps.Reset();
     prereq.Reset();
     machine.Reset();
     if (!demo)

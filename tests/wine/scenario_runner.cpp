@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "apps_stage.h"
 #include "entry_calls.h"
 #include "host_util.h"
 #include "page_catch.h"
@@ -146,8 +147,36 @@ std::string ComparePages(const wstage::PageCatcher& pages, const scn::Scenario& 
     return " pages opened: " + list(got) + "; expected " + list(want) + ";";
 }
 
+
+// The message boxes of the running scenario: what they showed, and the answers to give.
+std::vector<scn::MessageBox> g_boxes;
+std::vector<int32_t> g_box_answers;
+
+int AnswerBox(const char* caption, const char* text)
+{
+    size_t n = g_boxes.size();
+    g_boxes.push_back({text, caption, 0});
+    return n < g_box_answers.size() ? g_box_answers[n] : IDOK;
+}
+
+std::string CompareBoxes(const std::vector<scn::MessageBox>& expected)
+{
+    std::string wrong;
+    if (g_boxes.size() != expected.size())
+        return " showed " + std::to_string(g_boxes.size()) + " message boxes, expected " +
+               std::to_string(expected.size()) + ";";
+    for (size_t i = 0; i < g_boxes.size(); ++i) {
+        if (g_boxes[i].caption != expected[i].caption)
+            wrong += " box caption \"" + g_boxes[i].caption + "\", expected \"" + expected[i].caption + "\";";
+        if (g_boxes[i].text != expected[i].text)
+            wrong += " box text \"" + g_boxes[i].text + "\", expected \"" + expected[i].text + "\";";
+    }
+    return wrong;
+}
+
 Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package, const scn::Scenario& s,
-            wstage::Machine& machine, wstage::PrereqMachine& prereq, wstage::PageCatcher* pages, bool child)
+            wstage::Machine& machine, wstage::PrereqMachine& prereq, wstage::AppsMachine& apps,
+            wstage::PageCatcher* pages, bool child)
 {
     const scn::EntryInfo* e = scn::FindEntry(s.call.entry);
     if (!e)
@@ -155,6 +184,8 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     std::string why = CannotStage(s);
     if (why.empty())
         why = prereq.CannotStage(s);
+    if (why.empty())
+        why = apps.CannotStage(s);
     if (!why.empty())
         return {Outcome::skip, why};
     FARPROC fn = GetProcAddress(dll, e->export_name);
@@ -183,13 +214,19 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
         if (MsiSetPropertyA(session.handle(), p.name.c_str(), p.value.c_str()) != ERROR_SUCCESS)
             return {Outcome::fail, "cannot set " + p.name};
 
+    if (!apps.Stage(s))
+        return {Outcome::fail, "staging failed: " + apps.Error()};
+    g_boxes.clear();
+    g_box_answers = s.machine.message_box_answers;
+
     std::vector<const char*> texts = Texts(s.call);
     if (pages)
         pages->Clear();
     host::HostEnter(s.name.c_str());
     uintptr_t result = CallEntry(fn, *e, session.handle(), texts);
+    std::string wrong = apps.Check(s.expect) + CompareBoxes(s.expect.message_boxes);
+    apps.Reset();
 
-    std::string wrong;
     const bool ca = std::strcmp(e->kind, "CA") == 0;
     const bool narrow = std::strncmp(e->kind, "I16", 3) == 0;
     const bool text = std::strncmp(e->kind, "TXT", 3) == 0;
@@ -254,11 +291,12 @@ InstallerLeak* InstallerLeakOf(const char* entry)
 
 // A scenario that reaches a finding does the most work: prefer it.
 const scn::Scenario* BalanceScenario(const std::vector<scn::Scenario>& all, const std::string& entry,
-                                     const wstage::PrereqMachine& prereq)
+                                     const wstage::PrereqMachine& prereq, const wstage::AppsMachine& apps)
 {
     const scn::Scenario* first = nullptr;
     for (const scn::Scenario& s : all) {
         if (s.call.entry != entry || !CannotStage(s).empty() || !prereq.CannotStage(s).empty() ||
+            !apps.CannotStage(s).empty() ||
             prereq.NeedsNewProcess(s))
             continue;
         if (!first)
@@ -276,7 +314,7 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     if (!fn)
         return {Outcome::fail, "not exported"};
     const calls::Entry* ce = calls::Find(e.export_name);
-    if (ce && calls::StartsPrograms(*ce) && rounds > 20)
+    if (ce && (calls::StartsPrograms(*ce) || calls::AsksTheUser(*ce)) && rounds > 20)
         rounds = 20;
 
     std::string refusal = wstage::WhyNotCallable(e.export_name);
@@ -284,12 +322,17 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
         return {Outcome::skip, "not called: " + refusal};
     wstage::Machine machine;
     wstage::PrereqMachine prereq;
-    const scn::Scenario* s = BalanceScenario(all, e.export_name, prereq);
+    wstage::AppsMachine apps;
+    const scn::Scenario* s = BalanceScenario(all, e.export_name, prereq, apps);
     std::string error;
     if (s && !Stage(machine, s->machine, &error))
         return {Outcome::fail, "staging failed: " + error};
     if (s && !prereq.Stage(*s))
         return {Outcome::fail, "staging failed: " + prereq.Error()};
+    if (s && !apps.Stage(*s))
+        return {Outcome::fail, "staging failed: " + apps.Error()};
+    if (s)
+        g_box_answers = s->machine.message_box_answers;
     Session session(package);
     if (!session.handle())
         return {Outcome::fail, "cannot open a session on " + package};
@@ -394,6 +437,14 @@ int main(int argc, char** argv)
         (o.kind == Outcome::pass ? passed : o.kind == Outcome::fail ? failed : skipped)++;
     };
 
+    // The library's pauses, the installer library and the process list are
+    // staged through its imports (apps_stage.h).
+    if (!wstage::AppsMachine::PatchLibrary(dll)) {
+        std::printf("FAIL the library's imports of Sleep, FindWindow and the like cannot be pointed at stand-ins\n");
+        ++failed;
+    }
+    host::g_box_answer = AnswerBox;
+
     wstage::Machine machine;
     wstage::PrereqMachine prereq;
     // Registered by the first process only: a child runs no page scenario.
@@ -405,9 +456,10 @@ int main(int argc, char** argv)
             pages.reset();
         }
     }
+    wstage::AppsMachine apps;
     for (const scn::Scenario& s : all)
         if (scenarios && (only.empty() || only.count(s.name)))
-            report(s.name, Run(dll, argv[1], package, s, machine, prereq, pages.get(), child));
+            report(s.name, Run(dll, argv[1], package, s, machine, prereq, apps, pages.get(), child));
     if (child) {
         FreeLibrary(dll);
         return failed ? 1 : skipped ? 2 : passed ? 0 : 1;

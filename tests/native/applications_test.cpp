@@ -1,0 +1,109 @@
+// Closing applications and the installer wait beyond the shared scenarios:
+// the window renamed while the user is asked, the prompt's bounds, the room
+// and time-out of each title read, and what the wait holds while it pauses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frame/entries.h"
+#include "platform/message_box.h"
+#include "sim/machine.h"
+
+namespace {
+
+const std::string kPromptMiddle = " must closed in order to continue with patch process.\nWould you like to close ";
+const std::string kPromptEnd = " now?\n";
+
+TEST(CloseHoltrunPatch, WindowRenamedWhileAskingIsNotAsked) {
+    sim::Machine m;
+    m.window("HoltrunFrame", u"Report.hpj - Holtrun");
+    m.while_message_box = [](sim::Machine& machine) { machine.windows[0].title = u"Other.hpj - Holtrun"; };
+    EXPECT_EQ(CloseHoltrunPatch("Holtrun"), 1);
+    EXPECT_EQ(m.window_lookups, std::vector<std::string>{"wide title Report.hpj - Holtrun"});
+    EXPECT_TRUE(m.posted.empty());
+    EXPECT_TRUE(m.sleeps.empty());
+}
+
+// The prompt holds the name twice in 256 characters: a long name is cut by
+// whole characters so the prompt fits, and the caption keeps the whole name.
+TEST(CloseHoltrunPatch, LongNamesAreShortenedToFitThePrompt) {
+    struct Case { unsigned code_page; std::string name; } cases[] = {
+        {1252, std::string(80, 'n')},
+        {1252, std::string(300, 'n')},
+        {1252, "%s%n%s%n" + std::string(120, 'x')},  // never read as a format
+        {932, std::string(100, '\0')},               // double-byte characters, filled in below
+    };
+    for (int i = 0; i < 100; i += 2) {
+        cases[3].name[i] = '\x82';
+        cases[3].name[i + 1] = '\x61';
+    }
+    for (const Case& c : cases) {
+        sim::Machine m;
+        m.code_page(c.code_page).window("HoltrunFrame", u"Report.hpj - Holtrun");
+        m.message_box_answers = {plat::kIdCancel};
+        ASSERT_EQ(CloseHoltrunPatch(c.name.c_str()), -1);
+        ASSERT_EQ(m.message_boxes.size(), 1u);
+        const std::string& text = m.message_boxes[0].text;
+        EXPECT_LE(text.size(), 255u);
+        EXPECT_EQ(m.message_boxes[0].caption, c.name);
+        size_t shown = text.find(kPromptMiddle);
+        ASSERT_NE(shown, std::string::npos) << text;
+        std::string name = text.substr(0, shown);
+        EXPECT_EQ(text, name + kPromptMiddle + name + kPromptEnd);
+        EXPECT_EQ(c.name.compare(0, name.size(), name), 0) << "not the start of the name";
+        size_t fixed = kPromptMiddle.size() + kPromptEnd.size();
+        size_t step = c.code_page == 932 ? 2 : 1;
+        if (name.size() < c.name.size()) {
+            EXPECT_EQ(name.size() % step, 0u) << "a character was split";
+            EXPECT_GT(2 * (name.size() + step) + fixed, 255u) << "shortened more than needed";
+        }
+    }
+}
+
+// Titles are read with room for 255 characters, so a mark beyond the 254th is
+// not seen; a title of 254 characters is looked for whole.
+TEST(CloseHoltrunPatch, ReadsTitlesWithBoundedRoomAndTime) {
+    std::u16string fits = std::u16string(244, u'x') + u" - Holtrun";
+    std::u16string beyond = std::u16string(245, u'x') + u" - Holtrun";
+    sim::Machine m;
+    m.window("Stuck", u"Stuck - Holtrun").window("Long", beyond).window("Fits", fits);
+    m.windows[0].hung = true;
+    EXPECT_EQ(CloseHoltrunPatch("Holtrun"), 1);
+    EXPECT_EQ(m.title_read_rooms, (std::vector<uint32_t>{255, 255, 255}));
+    for (uint32_t timeout : m.title_read_timeouts) {
+        EXPECT_GT(timeout, 0u);
+        EXPECT_LE(timeout, 5000u) << "a stuck window holds the search too long";
+    }
+    ASSERT_EQ(m.window_lookups.size(), 2u);
+    EXPECT_EQ(m.window_lookups[0], "wide title " + std::string(244, 'x') + " - Holtrun");
+    EXPECT_EQ(m.windows[2].close_requests, 1);
+    EXPECT_EQ(m.windows[1].close_requests, 0);
+}
+
+// The installer library is asked for by its plain name and held through the
+// whole wait; each count takes one snapshot and closes it before pausing.
+TEST(InstallerIdle, HoldsTheLibraryAndOneSnapshotPerCount) {
+    sim::Machine m;
+    m.process("msiexec.exe").process("MSIEXEC.EXE", m.after_ms(2500));
+    std::vector<std::pair<int, int>> while_paused;  // (libraries, snapshots) open at each pause
+    m.while_sleeping = [&](sim::Machine& machine) {
+        while_paused.push_back({machine.open_libraries, machine.open_snapshots});
+    };
+    EXPECT_EQ(InstallerIdle(), 1);
+    EXPECT_EQ(m.library_loads, std::vector<std::string>{"msi.dll"});
+    EXPECT_EQ(m.snapshots_taken, 4);
+    EXPECT_EQ(m.sleeps, (std::vector<uint32_t>{1000, 1000, 1000}));
+    EXPECT_EQ(while_paused, (std::vector<std::pair<int, int>>(3, {1, 0})));
+    EXPECT_EQ(m.open_handles(), 0);
+}
+
+TEST(InstallerIdle, UnreadableFirstRecordCountsAsOneAndEndsTheWaitOnNt) {
+    sim::Machine m;
+    m.process("msiexec.exe").process("msiexec.exe");
+    m.process_first_read_fails = true;
+    EXPECT_EQ(InstallerIdle(), 1);
+    EXPECT_TRUE(m.sleeps.empty());
+    EXPECT_EQ(m.open_handles(), 0);
+}
+
+}  // namespace
