@@ -113,6 +113,7 @@ struct Process {
     std::string exe_name;
     uint64_t started_at = 0;
     std::optional<uint64_t> ends_at;
+};
 
 class Machine;
 
