@@ -47,7 +47,20 @@
     X(ConnectToInternet, 4, CA)                  \
     /* prereq/folders.cpp */                     \
     X(GetUserAppDir, 4, TXT_1)                   \
-    X(GetProgramFilesDir, 0, TXT_0)
+    X(GetProgramFilesDir, 0, TXT_0)              \
+    /* adjust/hide_folders.cpp */                \
+    X(HideProjectDirectories, 4, CA)             \
+    X(HidePVElementsDirectories, 4, CA)          \
+    X(HideElementDirectories, 4, CA)             \
+    /* adjust/profile_stamp.cpp */               \
+    X(ModifyFileTime, 4, CA)                     \
+    /* adjust/holtrun_cleanup.cpp */             \
+    X(DeleteHoltrunRegKey, 4, CA)                \
+    X(DeleteHoltrunKeyboardShortcuts, 4, I16_1)  \
+    /* adjust/cached_package.cpp */              \
+    X(RemoveBinFile, 4, CA)                      \
+    /* adjust/defrag.cpp */                      \
+    X(RunDefrag, 4, CA)
 
 #define ROV_SIGNATURE_CA(name) uint32_t ROV_ENTRY name(plat::InstallerHandle session)
 #define ROV_SIGNATURE_I16_0(name) int16_t ROV_ENTRY name()
