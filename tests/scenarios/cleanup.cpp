@@ -55,24 +55,22 @@ std::vector<Scenario> CleanupScenarios() {
         const std::string other = profiles + "LiveStreamingProfiles\\Other.rpx";
         Machine m;
         m.values = {Text(HKLM, cat::kPresviaKey, "InstallDir", kPresvia)};
-        m.files = {{first, "", "", plat::kAttrReadOnly | kArchive}, {third, "", "", plat::kAttrHidden}, {other}};
+        m.files = {{first, "", "", plat::kAttrReadOnly | kArchive}, {third, "", "", plat::kAttrHidden | kArchive}, {other}};
         std::vector<FileAfter> after = {{first, kNormal, true}, {third, kNormal, true}, {other, kArchive, false}};
         for (unsigned i : {1u, 3u, 4u}) after.push_back({profiles + cat::kProfileFile[i], kGone});
-        s.push_back(Leaves("stamp_profiles_present_ones", m, modify, Files(after),
-                           "Wine also moves the creation time when the last-write time is set"));
+        s.push_back(Leaves("stamp_profiles_present_ones", m, modify, Files(after)));
 
         Machine no_key = m;
         no_key.values.clear();
         s.push_back(Leaves("stamp_profiles_no_presvia_key", no_key, modify,
-                           Files({{first, plat::kAttrReadOnly | kArchive, false}, {third, plat::kAttrHidden, false}})));
+                           Files({{first, plat::kAttrReadOnly | kArchive, false}, {third, plat::kAttrHidden | kArchive, false}})));
 
         // A file held open elsewhere cannot be opened: its attributes are
         // normal already, its time stays.
         Machine held = m;
         held.files[0].in_use = true;
         s.push_back(Leaves("stamp_profiles_file_in_use", held, modify,
-                           Files({{first, kNormal, false}, {third, kNormal, true}}),
-                           "Wine also moves the creation time when the last-write time is set"));
+                           Files({{first, kNormal, false}, {third, kNormal, true}})));
     }
 
     // Holtrun's "Open" verb goes with everything below it; its siblings stay.

@@ -3,10 +3,11 @@
 // - Message boxes are answered, so an entry that asks the user cannot hang an
 //   unattended run.  HostStart(Watch::thread) starts a watcher thread that
 //   answers them (Cancel, then close) and stops the process when one entry
-//   runs longer than its limit; HostStart(Watch::hook) answers them from a
-//   hook on the calling thread and starts no thread (the 32-bit host: under
-//   qemu a second thread makes the process slow to end), leaving the time
-//   limit to the caller.
+//   runs longer than its limit; both kinds answer a box of the calling thread
+//   from a hook as soon as it shows. HostStart(Watch::hook) starts no thread
+//   (the 32-bit host: under qemu a second thread makes the process slow to
+//   end), leaving the time limit to the caller. The boxes answered since the
+//   last HostEnter are in g_boxes.
 // - An unhandled-exception filter names the entry that crashed.
 // - Each call is announced with HostEnter, so a hang or crash names its entry.
 #pragma once
@@ -23,10 +24,50 @@ inline volatile LONG g_serial;  // bumped at each call
 inline DWORD g_limit_ms = 180000;
 inline HHOOK g_hook;
 
+// The message boxes answered, for hosts that compare them with what a call
+// must show: caption, text and whether it had a Cancel button.
+struct ShownBox {
+    char caption[128];
+    char text[1024];
+    bool ok_cancel;
+};
+inline ShownBox g_boxes[16];
+inline volatile LONG g_box_count;
+inline HWND volatile g_last_box;
+
+inline BOOL CALLBACK LongestStatic(HWND child, LPARAM lp)
+{
+    char cls[16] = "", text[1024] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    GetWindowTextA(child, text, sizeof text);
+    char* best = reinterpret_cast<char*>(lp);
+    if (_stricmp(cls, "Static") == 0 && std::strlen(text) > std::strlen(best))
+        std::strcpy(best, text);
+    return TRUE;
+}
+
+// Boxes seen since the last call (HostEnter clears the list).
+inline void Record(HWND box, const char* title)
+{
+    if (box == g_last_box)
+        return;  // answered twice: by the hook and by the watcher
+    g_last_box = box;
+    LONG n = g_box_count;
+    if (n >= static_cast<LONG>(sizeof g_boxes / sizeof g_boxes[0]))
+        return;
+    ShownBox& b = g_boxes[n];
+    std::snprintf(b.caption, sizeof b.caption, "%s", title);
+    b.text[0] = 0;
+    EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(b.text));
+    b.ok_cancel = GetDlgItem(box, IDCANCEL) != nullptr && GetDlgItem(box, IDOK) != nullptr;
+    InterlockedIncrement(&g_box_count);
+}
+
 inline void Answer(HWND box)
 {
     char title[128] = "";
     GetWindowTextA(box, title, sizeof title);
+    Record(box, title);
     std::printf("note: %s showed a message box \"%s\"; answered Cancel\n", g_entry, title);
     std::fflush(stdout);
     PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
@@ -40,11 +81,15 @@ inline bool IsDialog(HWND w)
     return std::strcmp(cls, "#32770") == 0;
 }
 
+// Set by a host whose calls run in another process (the installer's), whose
+// boxes it must answer too; the prefix holds no other program's windows.
+inline bool g_answer_any_process = false;
+
 inline BOOL CALLBACK AnswerIfMine(HWND w, LPARAM)
 {
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    if (pid == GetCurrentProcessId() && IsDialog(w))
+    if ((g_answer_any_process || pid == GetCurrentProcessId()) && IsDialog(w) && IsWindowVisible(w))
         Answer(w);
     return TRUE;
 }
@@ -94,12 +139,15 @@ inline void HostStart(Watch watch)
     SetUnhandledExceptionFilter(Crash);
     if (watch == Watch::thread)
         CloseHandle(CreateThread(nullptr, 0, Watcher, nullptr, 0, nullptr));
-    else
-        g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+    // A box of the calling thread is answered as soon as it shows; the watcher
+    // stays for boxes of other threads and for calls that hang.
+    g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
 }
 
 inline void HostEnter(const char* name)
 {
+    g_box_count = 0;
+    g_last_box = nullptr;
     g_entry = name;
     InterlockedIncrement(&g_serial);
 }

@@ -2,7 +2,8 @@
 // custom-action entries (actions.msi, built from the entry list) is installed
 // by the Windows Installer (msiexec /qn) on a machine staged as a shared
 // scenario says, and the properties the action wrote are read from the
-// installer's verbose log.  For each custom-action entry: its first scenario
+// installer's verbose log, and the keys, values and files it must leave behind
+// are checked on the machine.  For each custom-action entry: its first scenario
 // that reaches a finding and its first that does not, among those an
 // installation can carry (the scenario's properties go on the msiexec command
 // line, so the installer's own properties are left out).
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--serve-site") == 0)
         return wstage::ServeLoopbackSite(argv[2]);
     host::HostStart(host::Watch::thread);
+    // The actions run in the installer's processes: their message boxes are answered too.
+    host::g_answer_any_process = true;
     if (argc < 3) {
         std::printf("usage: install_check PACKAGE.msi LOGDIR [--demo]\n");
         return 2;
@@ -163,14 +166,19 @@ int main(int argc, char** argv)
 
         const std::string log = std::string(logdir) + "\\" + s->name + ".log";
         std::map<std::string, std::string> got;
+        FILETIME before = {}, after = {};
+        std::string after_checks;
         if (wrong.empty()) {
             DeleteFileA(log.c_str());
             DWORD rc = 0;
+            GetSystemTimeAsFileTime(&before);
             host::HostEnter(s->name.c_str());
             bool finished = Run("msiexec.exe /i \"" + std::string(package) + "\" /qn /l*v \"" + log +
                                     "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
                                 &rc);
             got = LogProperties(log);
+            GetSystemTimeAsFileTime(&after);
+            after_checks = wstage::CheckAfter(*s, before, after);
             DWORD unused;
             Run(std::string("msiexec.exe /x ") + kPackageCode + " /qn", &unused);
             if (!finished)
@@ -186,6 +194,8 @@ int main(int argc, char** argv)
                 wrong = p.name + " is \"" + have + "\", expected " +
                         (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"");
         }
+        if (wrong.empty() && !after_checks.empty())
+            wrong = "left behind:" + after_checks;
         (wrong.empty() ? passed : failed)++;
 
         std::string found;

@@ -8,7 +8,9 @@
 // feature state, the scenario's keys and values), open a session on the
 // package without installing it (MsiOpenPackage "#handle"), set the
 // scenario's properties, call the entry by its exported name, and compare the
-// result and the properties.  A scenario this machine cannot stage prints
+// result, the properties, the keys, values, files and folders left behind,
+// the message boxes answered (by the host) and the shell calls made (recorded
+// through the library's import of ShellExecuteA, then carried out).  A scenario this machine cannot stage prints
 // "SKIP name: reason".
 //
 // --balance ROUNDS: afterwards, for every entry, repeat one of its scenarios
@@ -20,17 +22,20 @@
 #include <windows.h>
 #include <msi.h>
 #include <msiquery.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "entry_calls.h"
 #include "host_util.h"
+#include "import_patch.h"
 #include "prereq_stage.h"
 #include "resources.h"
 #include "scenarios/scenario.h"
@@ -38,6 +43,58 @@
 #include "stage.h"
 
 namespace {
+
+// Every ShellExecuteA call the library makes, recorded and then carried out
+// (through its import, patched at load).
+struct ShellCall {
+    std::string verb, file, parameters, directory;
+    bool verb_null, parameters_null, directory_null;
+    int show;
+};
+std::vector<ShellCall> g_shell_calls;
+
+HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                    INT show)
+{
+    auto text = [](LPCSTR p) { return p ? std::string(p) : std::string(); };
+    g_shell_calls.push_back({text(verb), text(file), text(parameters), text(directory), verb == nullptr,
+                             parameters == nullptr, directory == nullptr, show});
+    if (owner)
+        g_shell_calls.back().show = -1000;  // an owner window is never expected
+    return ShellExecuteA(owner, verb, file, parameters, directory, show);
+}
+
+// The shell calls and message boxes of the call against the scenario's lists.
+std::string CheckShown(const scn::Scenario& s)
+{
+    std::string wrong;
+    auto opt = [](const std::optional<std::string>& o, const std::string& got, bool null) {
+        return o ? (!null && *o == got) : null;
+    };
+    if (g_shell_calls.size() != s.expect.shell_calls.size())
+        wrong += " " + std::to_string(g_shell_calls.size()) + " shell calls, expected " +
+                 std::to_string(s.expect.shell_calls.size()) + ";";
+    for (size_t i = 0; i < g_shell_calls.size() && i < s.expect.shell_calls.size(); ++i) {
+        const ShellCall& got = g_shell_calls[i];
+        const scn::ShellCall& want = s.expect.shell_calls[i];
+        if (!opt(want.verb, got.verb, got.verb_null) || want.file != got.file ||
+            !opt(want.parameters, got.parameters, got.parameters_null) ||
+            !opt(want.directory, got.directory, got.directory_null) || want.show != got.show)
+            wrong += " shell call " + std::to_string(i + 1) + " was \"" + got.verb + "\" \"" + got.file + "\";";
+    }
+    const size_t boxes = static_cast<size_t>(host::g_box_count);
+    if (boxes != s.expect.message_boxes.size())
+        wrong += " " + std::to_string(boxes) + " message boxes, expected " +
+                 std::to_string(s.expect.message_boxes.size()) + ";";
+    for (size_t i = 0; i < boxes && i < s.expect.message_boxes.size(); ++i) {
+        const host::ShownBox& got = host::g_boxes[i];
+        const scn::MessageBox& want = s.expect.message_boxes[i];
+        const bool ok_cancel = want.type == MB_OKCANCEL;
+        if (want.caption != got.caption || want.text != got.text || ok_cancel != got.ok_cancel)
+            wrong += std::string(" message box \"") + got.caption + "\": \"" + got.text + "\";";
+    }
+    return wrong;
+}
 
 using wstage::CannotStage;
 using wstage::Finds;
@@ -172,8 +229,12 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
             return {Outcome::fail, "cannot set " + p.name};
 
     std::vector<const char*> texts = Texts(s.call);
+    g_shell_calls.clear();
+    FILETIME before, after;
+    GetSystemTimeAsFileTime(&before);
     host::HostEnter(s.name.c_str());
     uintptr_t result = CallEntry(fn, *e, session.handle(), texts);
+    GetSystemTimeAsFileTime(&after);
 
     std::string wrong;
     const bool ca = std::strcmp(e->kind, "CA") == 0;
@@ -202,6 +263,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
             wrong += " " + p.name + " = \"" + got + "\", expected " +
                      (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"") + ";";
     }
+    wrong += wstage::CheckAfter(s, before, after) + CheckShown(s);
     prereq.Reset();
     machine.Reset();
     if (!wrong.empty())
@@ -363,6 +425,7 @@ int main(int argc, char** argv)
         std::printf("wine: 0 passed, 1 failed, 0 skipped\n");
         return 1;
     }
+    wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecute));
 
     std::vector<scn::Scenario> all;
     for (auto table : scn::AllScenarioTables())
