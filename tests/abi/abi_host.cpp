@@ -101,6 +101,17 @@ bool KeepOffTheNetwork(HMODULE dll)
            wtest::PatchImport(dll, "wininet.dll", "InternetCloseHandle", reinterpret_cast<const void*>(&Closed));
 }
 
+// Documents and programs the library opens through the shell are not opened.
+HINSTANCE WINAPI NothingOpened(HWND, const char*, const char*, const char*, const char*, INT)
+{
+    return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(42));
+}
+
+bool KeepProgramsFromStarting(HMODULE dll)
+{
+    return wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&NothingOpened));
+}
+
 bool CheckEntry(HMODULE dll, const calls::Entry& e)
 {
     const char* name = e.name;
@@ -180,6 +191,9 @@ int main(int argc, char** argv)
     }
     if (!KeepOffTheNetwork(dll)) {
         std::printf("FAIL the library's Internet imports cannot be pointed at stand-ins\n");
+        ++failed;
+    } else if (!KeepProgramsFromStarting(dll)) {
+        std::printf("FAIL the library's shell import cannot be pointed at a stand-in\n");
         ++failed;
     } else {
         for (const calls::Entry& e : calls::kEntries)

@@ -85,9 +85,9 @@ std::vector<Scenario> HideFolderScenarios() {
                           {{zolvik + kZolvikPopUps, kDir | kHidden}}));
 
         Machine no_key;
-        no_key.files = m.files;
+        no_key.files = {{zolvik + kZolvikPopUps}};
         s.push_back(Hides("hide_popups_zolvik_not_installed", no_key, "_HidePVElementsDirectories@4",
-                          {{zolvik + kZolvikPopUps, kDir | kReadOnly}}, "Wine never reports read-only on a folder"));
+                          {{zolvik + kZolvikPopUps, kDir}}));
 
         Machine no_folder;
         no_folder.values = m.values;

@@ -85,10 +85,15 @@ inline bool IsDialog(HWND w)
 // boxes it must answer too; the prefix holds no other program's windows.
 inline bool g_answer_any_process = false;
 
+inline DWORD g_hook_thread;  // the thread whose boxes the hook answers
+
 inline BOOL CALLBACK AnswerIfMine(HWND w, LPARAM)
 {
     DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
+    DWORD thread = GetWindowThreadProcessId(w, &pid);
+    // The hook's own thread is left to the hook, so no box is answered twice.
+    if (g_hook != nullptr && thread == g_hook_thread)
+        return TRUE;
     if ((g_answer_any_process || pid == GetCurrentProcessId()) && IsDialog(w) && IsWindowVisible(w))
         Answer(w);
     return TRUE;
@@ -141,7 +146,8 @@ inline void HostStart(Watch watch)
         CloseHandle(CreateThread(nullptr, 0, Watcher, nullptr, 0, nullptr));
     // A box of the calling thread is answered as soon as it shows; the watcher
     // stays for boxes of other threads and for calls that hang.
-    g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+    g_hook_thread = GetCurrentThreadId();
+    g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, g_hook_thread);
 }
 
 inline void HostEnter(const char* name)

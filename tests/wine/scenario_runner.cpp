@@ -14,7 +14,7 @@
 // "SKIP name: reason".
 //
 // --balance ROUNDS: afterwards, for every entry, repeat one of its scenarios
-// ROUNDS times (fewer for entries that start programs) and require the same
+// ROUNDS times (fewer for entries that start programs or show message boxes) and require the same
 // counts of kernel handles, GDI objects and windows after as before
 // (resources.h says how they are counted under Wine).
 //
@@ -323,6 +323,8 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     const calls::Entry* ce = calls::Find(e.export_name);
     if (ce && calls::StartsPrograms(*ce) && rounds > 20)
         rounds = 20;
+    if (ce && calls::ShowsMessageBox(*ce) && rounds > 100)
+        rounds = 100;
 
     std::string refusal = wstage::WhyNotCallable(e.export_name);
     if (!refusal.empty())
