@@ -3,8 +3,10 @@
 //
 // Contract the callers rely on, as FindFirstFileA / GetFileAttributesA give it:
 // - FindFirst takes a pattern "folder\name" whose last part may hold "?" (one
-//   character) and "*" (any run); names match without regard to case. A doubled
-//   backslash before the name finds the same entries. It lists "." and ".." in a
+//   character) and "*" (any run); names match without regard to case. A last
+//   part ending in ".*" also takes names without an extension, so "*.*" lists
+//   every entry. A slash separates like a backslash. A doubled backslash before
+//   the name finds the same entries. It lists "." and ".." in a
 //   folder other than a drive root. No match or no folder: returns false and
 //   nothing needs closing. Otherwise the first entry is in *entry and the search
 //   is closed with FindClose.
