@@ -47,6 +47,19 @@ class DataError(Exception):
         self.reason = reason
 
 
+def check_relative_path(label, value, line):
+    """A path below the profile folder: folder names joined by backslashes, never leaving it."""
+    if value.startswith(("\\", "/")) or re.match(r"^[A-Za-z]:", value):
+        raise DataError(line, "%s: '%s' must be relative to the profile folder (no drive, no leading separator)"
+                        % (label, value))
+    for part in value.split("\\"):
+        if part in (".", ".."):
+            raise DataError(line, "%s: '%s' holds a '%s' part; each part is a folder or file name" % (label, value, part))
+        if not part or FILE_NAME_BAD.search(part) or part.strip() != part:
+            raise DataError(line, "%s: '%s' is not a relative path of plain names joined by backslashes"
+                            % (label, value))
+
+
 def check_value(label, value, line):
     if label in GUID_LABELS:
         if not GUID_RE.match(value):
@@ -55,8 +68,7 @@ def check_value(label, value, line):
         if not SET_RE.match(value) or value.strip() != value:
             raise DataError(line, "%s: a set name holds only letters, digits and inner blanks, not '%s'" % (label, value))
     elif label in PROFILES:
-        if FILE_NAME_BAD.search(value) or value.strip() != value or value in (".", ".."):
-            raise DataError(line, "%s: '%s' is not a plain file name" % (label, value))
+        check_relative_path(label, value, line)
     elif label in SITES:
         if "://" not in value:
             raise DataError(line, "%s: '%s' has no scheme (such as http://)" % (label, value))

@@ -1,4 +1,4 @@
-// Shell special folders (shell32).
+// Shell special folders and verbs (shell32).
 //
 // Contract the callers rely on, as SHGetSpecialFolderPathA gives it:
 // - SpecialFolderPath asks for one folder by its CSIDL number into a buffer of
@@ -24,6 +24,7 @@ namespace plat {
 const int32_t kFolderPersonal = 0x05;      // the user's documents
 const int32_t kFolderLocalAppData = 0x1C;  // the user's local, non-roaming application data
 const int32_t kFolderProgramFiles = 0x26;  // the program-files folder
+const int32_t kFolderProfile = 0x28;       // the current user's profile folder
 
 bool SpecialFolderPath(int32_t folder, char* buffer, bool create);
 

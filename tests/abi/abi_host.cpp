@@ -101,18 +101,15 @@ bool KeepOffTheNetwork(HMODULE dll)
            wtest::PatchImport(dll, "wininet.dll", "InternetCloseHandle", reinterpret_cast<const void*>(&Closed));
 }
 
-// The page entries open web pages through the shell. Here the call goes to a
-// stand-in that reports success, so no browser or explorer.exe starts.
-int g_shell_calls;
-HINSTANCE WINAPI NoShell(HWND, const char*, const char*, const char*, const char*, INT)
+// Documents and programs the library opens through the shell are not opened.
+HINSTANCE WINAPI NothingOpened(HWND, const char*, const char*, const char*, const char*, INT)
 {
-    ++g_shell_calls;
-    return reinterpret_cast<HINSTANCE>(42);
+    return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(42));
 }
 
-bool KeepBrowsersClosed(HMODULE dll)
+bool KeepProgramsFromStarting(HMODULE dll)
 {
-    return wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&NoShell));
+    return wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&NothingOpened));
 }
 
 bool CheckEntry(HMODULE dll, const calls::Entry& e)
@@ -198,7 +195,7 @@ int main(int argc, char** argv)
     if (!KeepOffTheNetwork(dll)) {
         std::printf("FAIL the library's Internet imports cannot be pointed at stand-ins\n");
         ++failed;
-    } else if (!KeepBrowsersClosed(dll)) {
+    } else if (!KeepProgramsFromStarting(dll)) {
         std::printf("FAIL the library's shell import cannot be pointed at a stand-in\n");
         ++failed;
     } else {

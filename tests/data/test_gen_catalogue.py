@@ -71,6 +71,11 @@ CASES = [
     ("update host with a scheme", lambda: replaced("UPDATE_HOST", "UPDATE_HOST = http://u.example"), "bare host name"),
     ("update host too long", lambda: replaced("UPDATE_HOST", "UPDATE_HOST = " + "u" * 64 + ".example"), "longer than a host name"),
     ("line without equals", lambda: replaced("PROFILE2", "PROFILE2 Dialup.rpx"), "expected 'LABEL = value'"),
+    ("profile climbing out", lambda: replaced("PROFILE1", r"PROFILE1 = PublishingProfiles\..\..\x.rpjf"), "'..' part"),
+    ("profile with a drive", lambda: replaced("PROFILE3", r"PROFILE3 = C:\x.rpx"), "relative to the profile folder"),
+    ("profile from the root", lambda: replaced("PROFILE4", r"PROFILE4 = \x.rpx"), "relative to the profile folder"),
+    ("profile with a slash", lambda: replaced("PROFILE5", "PROFILE5 = Live/x.rpx"), "plain names joined"),
+    ("profile with an empty part", lambda: replaced("PROFILE2", r"PROFILE2 = Live\\x.rpx"), "plain names joined"),
 ]
 
 failures = 0

@@ -27,14 +27,19 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
     for (const auto& k : machine.keys) m.key(k.root, k.path, k.deny_write);
     for (const auto& v : machine.values) m.value(v.root, v.key, v.name, v.type, v.bytes);
     for (const auto& f : machine.files) {
-        if (!f.path.empty() && f.path.back() == '\\') {
-            m.folder(f.path);
+        bool is_folder = !f.path.empty() && f.path.back() == '\\';
+        if (is_folder) {
+            m.folder(f.path, f.attributes != 0 ? f.attributes : plat::kAttrDirectory);
         } else if (!f.product_version.empty()) {
             const char* file_version = f.file_version.empty() ? nullptr : f.file_version.c_str();
             m.versioned_file(f.path, sim::Version(f.product_version.c_str(), file_version));
         } else {
-            m.file(f.path);
+            m.file(f.path, f.attributes != 0 ? f.attributes : plat::kAttrArchive);
         }
+        sim::FileNode* node = m.stored_file(f.path);
+        node->creation_time = node->write_time = m.clock - kStagedAge;
+        node->in_use = f.in_use;
+        node->fail_set_attributes = f.attributes_fixed;
     }
     for (const auto& f : machine.system_files) m.system_file(f.name, f.file_version);
     if (machine.display) m.display(machine.display->x, machine.display->y);

@@ -2,9 +2,13 @@
 #pragma once
 
 #include "scenarios/scenario.h"
+#include "platform/clock.h"
 #include "sim/machine.h"
 
 namespace native {
+
+// Staged files and folders were made this long before the call (file-time units).
+const uint64_t kStagedAge = 3600ull * plat::kFileTimePerSecond;
 
 // Builds the scenario's machine into m.
 void Stage(const scn::Machine& machine, sim::Machine& m);

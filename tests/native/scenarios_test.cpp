@@ -72,7 +72,13 @@ TEST_P(Scenario, GivesItsFindingsAndReleasesEverything) {
         }
     }
     for (const auto& f : s.expect.files) {
-        EXPECT_EQ(m.attributes(f.path), f.attributes) << "attributes of " << f.path;
+        const sim::FileNode* node = m.stored_file(f.path);
+        EXPECT_EQ(node == nullptr ? plat::kInvalidAttributes : node->attributes, f.attributes)
+            << "attributes of " << f.path;
+        if (node == nullptr || !f.stamped) continue;
+        const uint64_t staged = m.clock - native::kStagedAge;
+        EXPECT_EQ(node->write_time, *f.stamped ? m.clock : staged) << "last-write time of " << f.path;
+        EXPECT_EQ(node->creation_time, staged) << "creation time of " << f.path;
     }
     ASSERT_EQ(m.shell_calls.size(), s.expect.shell_calls.size()) << "shell calls";
     for (size_t i = 0; i < m.shell_calls.size(); ++i) {

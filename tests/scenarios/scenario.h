@@ -65,6 +65,12 @@ struct File {
     std::string path;
     std::string product_version;
     std::string file_version;
+    uint32_t attributes = 0;  // 0: a plain folder, or a file with the archive bit
+    // Held open by another program with no sharing while the entry runs:
+    // opening it for writing and deleting it fail.
+    bool in_use = false;
+    // Its attributes cannot be changed (only the simulated machine stages it).
+    bool attributes_fixed = false;
 };
 
 // A file in the Windows system directory. The DirectX ladder's files
@@ -94,7 +100,7 @@ struct Network {
 };
 
 // A shell special folder (SHGetSpecialFolderPathA): CSIDL 0x1C local
-// application data, 5 documents, 0x26 program files.
+// application data, 5 documents, 0x26 program files, 0x28 the user's profile.
 struct SpecialFolder {
     int32_t csidl;
     std::string path;
@@ -166,6 +172,9 @@ struct ValueAfter {
 struct FileAfter {
     std::string path;
     uint32_t attributes;  // plat::kInvalidAttributes: the file must be gone
+    // nullopt: times not checked. true: its last-write time was set during the
+    // call and its creation time kept; false: its last-write time is untouched.
+    std::optional<bool> stamped = std::nullopt;
 };
 // A ShellExecuteA call, no owner window (nullopt: a null pointer).
 struct ShellCall {
@@ -249,6 +258,14 @@ inline ValueAfter ClockAfter(plat::RegRoot root, const std::string& key, const s
     return ValueAfter{root, key, name, plat::kRegDword, "", true};
 }
 
+// A folder below base, exactly length characters long with its final
+// backslash, in parts of at most 60 characters.
+inline std::string LongFolder(const std::string& base, size_t length) {
+    std::string dir = base;
+    while (dir.size() + 1 < length) dir += dir.size() % 60 == 59 ? '\\' : 'd';
+    return dir + '\\';
+}
+
 // Scenario builders shared by the tables.
 inline const plat::RegRoot HKLM = plat::RegRoot::LocalMachine;
 inline const plat::RegRoot HKCR = plat::RegRoot::ClassesRoot;
@@ -303,12 +320,15 @@ std::vector<Scenario> ShellVerbScenarios();
 std::vector<Scenario> UpdateClientScenarios();
 std::vector<Scenario> WebPageScenarios();
 std::vector<Scenario> ApplicationScenarios();
+std::vector<Scenario> HideFolderScenarios();
+std::vector<Scenario> CleanupScenarios();
 
 // Every table, for runners that take them all.
 inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
     return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios,
             &DirectXScenarios,      &RuntimeCheckScenarios,   &ShellVerbScenarios,
-            &UpdateClientScenarios, &WebPageScenarios,        &ApplicationScenarios};
+            &UpdateClientScenarios, &WebPageScenarios,        &ApplicationScenarios,
+            &HideFolderScenarios,   &CleanupScenarios};
 }
 
 }  // namespace scn

@@ -1,7 +1,9 @@
 // File system of the simulated machine: folders listed in creation order,
 // case-insensitive names, "?" and "*" wildcards matched by character (double-byte
 // characters of code page 932 whole), "." and ".." in every folder below a
-// drive, paths over the path limit not found.
+// drive, paths over the path limit not found. Entries are stamped with the
+// machine's clock when made; read-only files refuse writing and deleting; an
+// attribute change or a delete fails on request.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,11 +65,20 @@ bool Matches(const char* pattern, const char* name) {
     return *pattern == '\0';
 }
 
-// The last backslash that is a character of its own, or npos.
+// As Windows matches a name: a pattern ending in ".*" also takes names without
+// an extension, so "*.*" lists every entry.
+bool NameMatches(const std::string& pattern, const char* name) {
+    if (Matches(pattern.c_str(), name)) return true;
+    size_t n = pattern.size();
+    return n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 && std::strchr(name, '.') == nullptr &&
+           Matches(pattern.substr(0, n - 2).c_str(), name);
+}
+
+// The last backslash or slash that is a character of its own, or npos.
 size_t LastSeparator(const std::string& text) {
     size_t last = std::string::npos;
     for (size_t i = 0; i < text.size(); i += sim::CharLength(text.c_str() + i)) {
-        if (text[i] == '\\' && sim::CharLength(text.c_str() + i) == 1) last = i;
+        if ((text[i] == '\\' || text[i] == '/') && sim::CharLength(text.c_str() + i) == 1) last = i;
     }
     return last;
 }
@@ -98,11 +109,11 @@ bool FindFirst(const char* pattern, FindHandle* search, FindEntry* entry) {
     bool drive_root = sim::SplitPath(folder).size() <= 1;
     if (!drive_root) {
         for (const char* dots : {".", ".."}) {
-            if (Matches(name_pattern.c_str(), dots)) found->entries.push_back(Entry(dots, kAttrDirectory));
+            if (NameMatches(name_pattern, dots)) found->entries.push_back(Entry(dots, kAttrDirectory));
         }
     }
     for (const auto& child : dir->children) {
-        if (Matches(name_pattern.c_str(), child->name.c_str())) {
+        if (NameMatches(name_pattern, child->name.c_str())) {
             found->entries.push_back(Entry(child->name, child->attributes));
         }
     }
@@ -132,11 +143,91 @@ uint32_t GetAttributes(const char* path) {
 
 bool SetAttributes(const char* path, uint32_t attributes) {
     sim::FileNode* node = sim::current().find_file(path == nullptr ? "" : path);
-    if (node == nullptr) return false;
-    // The directory bit belongs to the entry, not to the caller.
-    node->attributes = (attributes & ~kAttrDirectory) | (node->attributes & kAttrDirectory);
+    if (node == nullptr || node->fail_set_attributes) return false;
+    // The directory bit belongs to the entry, not to the caller; "normal" stands
+    // alone, and only on a file that keeps no other bit.
+    uint32_t bits = attributes & ~(kAttrDirectory | kAttrNormal);
+    if (node->IsDirectory()) {
+        bits |= kAttrDirectory;
+    } else if (bits == 0) {
+        bits = kAttrNormal;
+    }
+    node->attributes = bits;
     return true;
 }
+
+bool FullPathName(const char* path, char* buffer, uint32_t capacity) {
+    sim::Machine& m = sim::current();
+    std::string text = path == nullptr ? "" : path;
+    if (text.empty()) return false;
+    bool drive = text.size() >= 2 && text[1] == ':' && sim::CharLength(text.c_str()) == 1;
+    bool rooted = text[0] == '\\' || text[0] == '/';
+    if (!drive && m.current_directory.size() < 3) return false;  // no current folder to resolve against
+    std::string whole = drive ? text : rooted ? m.current_directory.substr(0, 2) + text : m.current_directory + text;
+    bool trailing = whole.back() == '\\' || whole.back() == '/';
+    std::vector<std::string> parts;
+    for (const std::string& part : sim::SplitPath(whole)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (parts.size() > 1) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string full;
+    for (size_t i = 0; i < parts.size(); ++i) full += (i == 0 ? "" : "\\") + parts[i];
+    if (parts.size() == 1 || trailing) full += "\\";
+    if (full.size() + 1 > capacity) return false;
+    std::memcpy(buffer, full.c_str(), full.size() + 1);
+    return true;
+}
+
+struct FileObject {
+    sim::FileNode* node;
+};
+
+FileHandle OpenForWriting(const char* path) {
+    sim::Machine& m = sim::current();
+    sim::FileNode* node = m.find_file(path == nullptr ? "" : path);
+    if (node == nullptr || node->IsDirectory() || node->in_use || (node->attributes & kAttrReadOnly) != 0) {
+        return nullptr;
+    }
+    ++m.open_files;
+    return new FileObject{node};
+}
+
+bool SetWriteTime(FileHandle file, uint64_t utc_file_time) {
+    if (file == nullptr) return false;
+    file->node->write_time = utc_file_time;
+    return true;
+}
+
+void CloseFile(FileHandle file) {
+    if (file == nullptr) return;
+    --sim::current().open_files;
+    delete file;
+}
+
+bool RemoveFile(const char* path) {
+    sim::Machine& m = sim::current();
+    std::string text = path == nullptr ? "" : path;
+    sim::FileNode* node = m.find_file(text);
+    if (node == nullptr || node->IsDirectory() || node->in_use || (node->attributes & kAttrReadOnly) != 0) {
+        return false;
+    }
+    size_t cut = LastSeparator(text);
+    sim::FileNode* parent = cut == std::string::npos ? nullptr : m.find_file(text.substr(0, cut));
+    if (parent == nullptr) return false;
+    for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
+        if (it->get() == node) {
+            parent->children.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetThreadError(uint32_t code) { sim::current().last_error = code; }
 
 uint32_t SystemDirectory(char* buffer, uint32_t capacity) {
     const std::string& dir = sim::current().system_dir;

@@ -184,6 +184,7 @@ FileNode* Machine::make_path(const std::string& path, uint32_t attributes) {
             auto created = std::make_unique<FileNode>();
             created->name = parts[i];
             created->attributes = plat::kAttrDirectory;
+            created->creation_time = created->write_time = clock;
             child = created.get();
             node->children.push_back(std::move(created));
         }
@@ -253,6 +254,10 @@ Machine& Machine::system_directory(const std::string& path) {
 FileNode* Machine::find_file(const std::string& path) const {
     if (path.size() >= plat::kMaxPath) return nullptr;
     stage_path(path);
+    return stored_file(path);
+}
+
+FileNode* Machine::stored_file(const std::string& path) const {
     const FileNode* node = &files;
     for (const std::string& part : SplitPath(path)) {
         if (!node->IsDirectory()) return nullptr;

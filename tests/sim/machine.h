@@ -58,6 +58,11 @@ struct FileNode {
     bool has_version_resource = false;
     std::optional<plat::FixedVersion> fixed;
     std::optional<std::string> file_version_text;  // overrides the text the installer reports
+    // File times, UTC file times as the machine's clock gives them.
+    uint64_t creation_time = 0;
+    uint64_t write_time = 0;
+    bool fail_set_attributes = false;  // SetFileAttributesA on it fails
+    bool in_use = false;               // held open elsewhere, no sharing: opening to write and deleting fail
 
     bool IsDirectory() const { return (attributes & plat::kAttrDirectory) != 0; }
     FileNode* Child(const std::string& child_name) const;
@@ -183,10 +188,14 @@ public:
     Machine& system_directory(const std::string& path);  // "" makes the query fail
     FileNode* find_file(const std::string& path) const;
     uint32_t attributes(const std::string& path) const;
+    // For checks after a call: the node at path, even past the path limit.
+    FileNode* stored_file(const std::string& path) const;
     std::string system_dir = "C:\\WINDOWS\\system32";
     // A file "a.b.c.d" (or without a version resource: nullopt) in the system directory.
     Machine& system_file(const std::string& name, const std::optional<std::string>& file_version);
     std::vector<std::string> version_reads;  // paths whose version block was asked for, in order
+    std::string current_directory = "C:\\";  // relative paths are taken from here
+    uint32_t last_error = 0;                  // the thread's last-error code (SetLastError)
 
     // --- display -----------------------------------------------------------
     Machine& display(int32_t pixels_per_inch_x, int32_t pixels_per_inch_y);
@@ -260,9 +269,10 @@ public:
     int open_internet_handles = 0;
     int open_snapshots = 0;
     int open_libraries = 0;
+    int open_files = 0;
     int open_handles() const {
         return open_keys + open_searches + live_blocks + open_dcs + open_internet_handles + open_snapshots +
-               open_libraries;
+               open_libraries + open_files;
     }
 
     // What stages the machine on demand (not owned); nullptr: nothing is added.

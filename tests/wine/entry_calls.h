@@ -45,6 +45,17 @@ inline bool AsksTheUser(const Entry& e)
     return std::strcmp(e.name, "_CloseHoltrunPatch@4") == 0;
 }
 
+// Entries that may wait for the user in a message box (answered by the host,
+// some 0.2 s each under Wine): the handle-balance runner repeats them fewer times.
+inline bool ShowsMessageBox(const Entry& e)
+{
+    static const char* const names[] = {"_RemoveBinFile@4"};
+    for (const char* n : names)
+        if (std::strcmp(n, e.name) == 0)
+            return true;
+    return false;
+}
+
 // The arguments of one call as machine words; returns how many.
 inline int Arguments(const Entry& e, uintptr_t installer_handle, uintptr_t args[2])
 {

@@ -3,10 +3,11 @@
 // - Message boxes are answered, so an entry that asks the user cannot hang an
 //   unattended run.  HostStart(Watch::thread) starts a watcher thread that
 //   answers them (Cancel, then close) and stops the process when one entry
-//   runs longer than its limit; HostStart(Watch::hook) answers them from a
-//   hook on the calling thread and starts no thread (the 32-bit host: under
-//   qemu a second thread makes the process slow to end), leaving the time
-//   limit to the caller.
+//   runs longer than its limit; both kinds answer a box of the calling thread
+//   from a hook as soon as it shows. HostStart(Watch::hook) starts no thread
+//   (the 32-bit host: under qemu a second thread makes the process slow to
+//   end), leaving the time limit to the caller. The boxes answered since the
+//   last HostEnter are in g_boxes.
 // - An unhandled-exception filter names the entry that crashed.
 // - Each call is announced with HostEnter, so a hang or crash names its entry.
 #pragma once
@@ -23,33 +24,60 @@ inline volatile LONG g_serial;  // bumped at each call
 inline DWORD g_limit_ms = 180000;
 inline HHOOK g_hook;
 
-// A host that answers boxes itself sets this: it is told each box's caption
-// and text and gives the answer: IDOK, IDCANCEL, kPressEscape or kCloseBox.
-// Unset: Cancel.
+// The message boxes answered, for hosts that compare them with what a call
+// must show: caption, text and whether it had a Cancel button.
+struct ShownBox {
+    char caption[128];
+    char text[1024];
+    bool ok_cancel;
+};
+inline ShownBox g_boxes[16];
+inline volatile LONG g_box_count;
+inline HWND volatile g_last_box;
+
+// A host that chooses its answers sets this: it is told each box's caption and
+// text (the box already counted in g_box_count) and gives the answer: IDOK,
+// IDCANCEL, kPressEscape or kCloseBox. Unset: Cancel.
 const int kPressEscape = -2;
 const int kCloseBox = -1;
 inline int (*g_box_answer)(const char* caption, const char* text);
-inline HWND g_last_box;
 
-inline BOOL CALLBACK TakeBoxText(HWND w, LPARAM out)
+inline BOOL CALLBACK LongestStatic(HWND child, LPARAM lp)
 {
-    char cls[16] = "";
-    GetClassNameA(w, cls, sizeof cls);
-    if (_stricmp(cls, "Static") != 0 || GetWindowTextLengthA(w) == 0)
-        return TRUE;
-    GetWindowTextA(w, reinterpret_cast<char*>(out), 1024);
-    return FALSE;
+    char cls[16] = "", text[1024] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    GetWindowTextA(child, text, sizeof text);
+    char* best = reinterpret_cast<char*>(lp);
+    if (_stricmp(cls, "Static") == 0 && std::strlen(text) > std::strlen(best))
+        std::strcpy(best, text);
+    return TRUE;
+}
+
+// Boxes seen since the last call (HostEnter clears the list).
+inline void Record(HWND box, const char* title)
+{
+    if (box == g_last_box)
+        return;  // answered twice: by the hook and by the watcher
+    g_last_box = box;
+    LONG n = g_box_count;
+    if (n >= static_cast<LONG>(sizeof g_boxes / sizeof g_boxes[0]))
+        return;
+    ShownBox& b = g_boxes[n];
+    std::snprintf(b.caption, sizeof b.caption, "%s", title);
+    b.text[0] = 0;
+    EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(b.text));
+    b.ok_cancel = GetDlgItem(box, IDCANCEL) != nullptr && GetDlgItem(box, IDOK) != nullptr;
+    InterlockedIncrement(&g_box_count);
 }
 
 inline void Answer(HWND box)
 {
     if (box == g_last_box && IsWindow(box))
         return;  // answered already, not gone yet
-    g_last_box = box;
-    char title[128] = "";
+    char title[128] = "", text[1024] = "";
     GetWindowTextA(box, title, sizeof title);
-    char text[1024] = "";
-    EnumChildWindows(box, TakeBoxText, reinterpret_cast<LPARAM>(text));
+    EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(text));
+    Record(box, title);
     int answer = g_box_answer ? g_box_answer(title, text) : IDCANCEL;
     std::printf("note: %s showed a message box \"%s\"; answered %s\n", g_entry, title,
                 answer == IDOK ? "OK" : answer == kPressEscape ? "with Esc" : answer == kCloseBox ? "by closing it" : "Cancel");
@@ -74,11 +102,20 @@ inline bool IsDialog(HWND w)
     return std::strcmp(cls, "#32770") == 0;
 }
 
+// Set by a host whose calls run in another process (the installer's), whose
+// boxes it must answer too; the prefix holds no other program's windows.
+inline bool g_answer_any_process = false;
+
+inline DWORD g_hook_thread;  // the thread whose boxes the hook answers
+
 inline BOOL CALLBACK AnswerIfMine(HWND w, LPARAM)
 {
     DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == GetCurrentProcessId() && IsDialog(w))
+    DWORD thread = GetWindowThreadProcessId(w, &pid);
+    // The hook's own thread is left to the hook, so no box is answered twice.
+    if (g_hook != nullptr && thread == g_hook_thread)
+        return TRUE;
+    if ((g_answer_any_process || pid == GetCurrentProcessId()) && IsDialog(w) && IsWindowVisible(w))
         Answer(w);
     return TRUE;
 }
@@ -128,12 +165,16 @@ inline void HostStart(Watch watch)
     SetUnhandledExceptionFilter(Crash);
     if (watch == Watch::thread)
         CloseHandle(CreateThread(nullptr, 0, Watcher, nullptr, 0, nullptr));
-    else
-        g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+    // A box of the calling thread is answered as soon as it shows; the watcher
+    // stays for boxes of other threads and for calls that hang.
+    g_hook_thread = GetCurrentThreadId();
+    g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, g_hook_thread);
 }
 
 inline void HostEnter(const char* name)
 {
+    g_box_count = 0;
+    g_last_box = nullptr;
     g_entry = name;
     InterlockedIncrement(&g_serial);
 }

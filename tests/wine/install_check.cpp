@@ -2,9 +2,9 @@
 // custom-action entries (actions.msi, built from the entry list) is installed
 // by the Windows Installer (msiexec /qn) on a machine staged as a shared
 // scenario says, the properties the action wrote are read from the
-// installer's verbose log, the registry keys and values the scenario expects
-// are read back, and the web pages it opened are caught at the handler of web
-// addresses (page_catch.h).  For each custom-action entry: its first scenario
+// installer's verbose log, the keys, values and files it must leave behind are
+// checked on the machine, and the web pages it opened are caught at the
+// handler of web addresses (page_catch.h).  For each custom-action entry: its first scenario
 // that reaches a finding and its first that does not, among those an
 // installation can carry (the scenario's properties go on the msiexec command
 // line, so the installer's own properties are left out).
@@ -154,6 +154,8 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--serve-site") == 0)
         return wstage::ServeLoopbackSite(argv[2]);
     host::HostStart(host::Watch::thread);
+    // The actions run in the installer's processes: their message boxes are answered too.
+    host::g_answer_any_process = true;
     if (argc < 3) {
         std::printf("usage: install_check PACKAGE.msi LOGDIR [--demo]\n");
         return 2;
@@ -195,16 +197,20 @@ int main(int argc, char** argv)
         std::map<std::string, std::string> got;
         std::vector<std::string> opened;
         const std::vector<std::string> to_open = wstage::PageAddresses(s->expect.shell_calls);
+        FILETIME before = {}, after = {};
+        std::string after_checks;
         if (wrong.empty()) {
             DeleteFileA(log.c_str());
             pages.Clear();
             DWORD rc = 0;
+            GetSystemTimeAsFileTime(&before);
             host::HostEnter(s->name.c_str());
             bool finished = Run("msiexec.exe /i \"" + std::string(package) + "\" /qn /l*v \"" + log +
                                     "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
                                 &rc);
             got = LogProperties(log);
-            const std::string registry = wstage::CheckRegistry(s->expect);
+            GetSystemTimeAsFileTime(&after);
+            after_checks = wstage::CheckAfter(*s, before, after);
             opened = pages.WaitFor(*s);
             DWORD unused;
             Run(std::string("msiexec.exe /x ") + kPackageCode + " /qn", &unused);
@@ -219,8 +225,6 @@ int main(int argc, char** argv)
                 wrong = "msiexec ended with " + std::to_string(rc);
             else if (got["ROVENDAL_ACTION"] != s->call.entry)
                 wrong = "the log shows no installation of " + s->call.entry;
-            else if (!registry.empty())
-                wrong = "the registry differs:" + registry;
             else if (!windows_wrong.empty())
                 wrong = "windows:" + windows_wrong;
         }
@@ -233,6 +237,8 @@ int main(int argc, char** argv)
         if (wrong.empty() && opened != to_open)
             wrong = "opened " + std::to_string(opened.size()) + " pages (" + Joined(opened) + "), expected " +
                     std::to_string(to_open.size()) + " (" + Joined(to_open) + ")";
+        if (wrong.empty() && !after_checks.empty())
+            wrong = "left behind:" + after_checks;
         (wrong.empty() ? passed : failed)++;
 
         std::string found;

@@ -18,6 +18,7 @@ const char* const kWineDirectXDlls[] = {"ddraw", "d3d8", "d3d9", "dinput", "dpla
 const char kWineDllOverrides[] = "Software\\Wine\\DllOverrides";
 const char kSavedSuffix[] = ".rovendal-saved";
 const char kServeSiteSwitch[] = "--serve-site";
+const char kProfileList[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 bool ParseVersion(const std::string& dotted, DWORD* ms, DWORD* ls) {
@@ -142,6 +143,10 @@ std::string PrereqMachine::CannotStage(const scn::Scenario& s) const {
             if (_stricmp(f.path.c_str(), RealFolder(CSIDL_PROGRAM_FILES).c_str()) != 0 || !f.exists) {
                 return "program files lies where Wine puts it: " + RealFolder(CSIDL_PROGRAM_FILES);
             }
+        } else if (f.csidl == CSIDL_PROFILE) {
+            if (!f.exists || f.path.empty() || f.path.back() == '\\' || f.path.find('\\') == std::string::npos) {
+                return "Wine gives the profile folder as an existing path without trailing backslashes";
+            }
         } else if (f.csidl != CSIDL_LOCAL_APPDATA && f.csidl != CSIDL_PERSONAL) {
             return "folder " + std::to_string(f.csidl) + " is not staged here";
         }
@@ -235,6 +240,10 @@ bool PrereqMachine::StageSystemFiles(const std::vector<scn::SystemFile>& files) 
 bool PrereqMachine::StageFolders(const std::vector<scn::SpecialFolder>& folders) {
     for (const scn::SpecialFolder& f : folders) {
         if (f.csidl == CSIDL_PROGRAM_FILES) continue;  // the real one, checked by CannotStage
+        if (f.csidl == CSIDL_PROFILE) {
+            if (!StageProfile(f.path)) return false;
+            continue;
+        }
         const char* name = f.csidl == CSIDL_LOCAL_APPDATA ? "Local AppData" : "Personal";
         if (!SetValue(HKEY_CURRENT_USER, kUserShellFolders, name, REG_EXPAND_SZ, f.path.c_str(),
                       static_cast<DWORD>(f.path.size() + 1))) {
@@ -249,6 +258,25 @@ bool PrereqMachine::StageFolders(const std::vector<scn::SpecialFolder>& folders)
             return Fail("cannot remove " + f.path + " for a folder not made yet");
         }
     }
+    return true;
+}
+
+// Wine puts the user's profile folder in ProfileList's "ProfilesDirectory",
+// named after the user: the scenario's folder gives the profiles directory,
+// and the user's own folder is made beside it.
+bool PrereqMachine::StageProfile(const std::string& path) {
+    const std::string parent = path.substr(0, path.rfind('\\'));
+    if (!SetValue(HKEY_LOCAL_MACHINE, kProfileList, "ProfilesDirectory", REG_EXPAND_SZ, parent.c_str(),
+                  static_cast<DWORD>(parent.size() + 1))) {
+        return false;
+    }
+    char user[256];
+    DWORD size = sizeof(user);
+    if (!GetUserNameA(user, &size)) return Fail("no user name");
+    const std::string own = parent + "\\" + user;
+    folders_.push_back(own);
+    int rc = SHCreateDirectoryExA(nullptr, own.c_str(), nullptr);
+    if (rc != ERROR_SUCCESS && rc != ERROR_ALREADY_EXISTS) return Fail("cannot make " + own);
     return true;
 }
 

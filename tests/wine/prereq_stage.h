@@ -19,7 +19,10 @@
 //   Nothing reaches any other address.
 // - folders: local application data and documents through HKCU "User Shell
 //   Folders" ("Local AppData", "Personal"), the folder made or removed as the
-//   scenario says; program files only where the scenario names the real one.
+//   scenario says; program files only where the scenario names the real one;
+//   the user's profile folder through ProfileList's "ProfilesDirectory" (the
+//   scenario's folder names the directory; Wine names the folder in it after
+//   the user, and staging makes that folder).
 //
 // Reset puts back every file, value and folder it changed.
 #pragma once
@@ -63,6 +66,7 @@ private:
     };
     bool StageSystemFiles(const std::vector<scn::SystemFile>& files);
     bool StageFolders(const std::vector<scn::SpecialFolder>& folders);
+    bool StageProfile(const std::string& path);
     bool StageNetwork(const scn::Network& network);
     bool SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type, const void* data,
                   DWORD size);

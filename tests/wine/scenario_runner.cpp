@@ -8,14 +8,16 @@
 // feature state, the scenario's keys and values), open a session on the
 // package without installing it (MsiOpenPackage "#handle"), set the
 // scenario's properties, call the entry by its exported name, and compare the
-// result, the properties, the registry keys and values it must leave, and
-// the web pages opened (page_catch.h: the addresses that reach the handler of
-// web addresses, in order; an entry that starts programs and is expected to
-// open none is given a few seconds to show that it does not).  A scenario this
+// result, the properties, the keys, values, files and folders left behind,
+// the message boxes answered (by the host), the shell calls made (recorded
+// through the library's import of ShellExecuteA, then carried out) and the web
+// pages opened (page_catch.h: the addresses that reach the handler of web
+// addresses, in order; an entry that starts programs and is expected to open
+// none is given a few seconds to show that it does not).  A scenario this
 // machine cannot stage prints "SKIP name: reason".
 //
 // --balance ROUNDS: afterwards, for every entry, repeat one of its scenarios
-// ROUNDS times (fewer for entries that start programs) and require the same
+// ROUNDS times (fewer for entries that start programs or show message boxes) and require the same
 // counts of kernel handles, GDI objects and windows after as before
 // (resources.h says how they are counted under Wine).
 //
@@ -23,12 +25,14 @@
 #include <windows.h>
 #include <msi.h>
 #include <msiquery.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +41,7 @@
 #include "entry_calls.h"
 #include "host_util.h"
 #include "page_catch.h"
+#include "import_patch.h"
 #include "prereq_stage.h"
 #include "resources.h"
 #include "scenarios/scenario.h"
@@ -44,6 +49,58 @@
 #include "stage.h"
 
 namespace {
+
+// Every ShellExecuteA call the library makes, recorded and then carried out
+// (through its import, patched at load).
+struct ShellCall {
+    std::string verb, file, parameters, directory;
+    bool verb_null, parameters_null, directory_null;
+    int show;
+};
+std::vector<ShellCall> g_shell_calls;
+
+HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                    INT show)
+{
+    auto text = [](LPCSTR p) { return p ? std::string(p) : std::string(); };
+    g_shell_calls.push_back({text(verb), text(file), text(parameters), text(directory), verb == nullptr,
+                             parameters == nullptr, directory == nullptr, show});
+    if (owner)
+        g_shell_calls.back().show = -1000;  // an owner window is never expected
+    return ShellExecuteA(owner, verb, file, parameters, directory, show);
+}
+
+// The shell calls and message boxes of the call against the scenario's lists.
+std::string CheckShown(const scn::Scenario& s)
+{
+    std::string wrong;
+    auto opt = [](const std::optional<std::string>& o, const std::string& got, bool null) {
+        return o ? (!null && *o == got) : null;
+    };
+    if (g_shell_calls.size() != s.expect.shell_calls.size())
+        wrong += " " + std::to_string(g_shell_calls.size()) + " shell calls, expected " +
+                 std::to_string(s.expect.shell_calls.size()) + ";";
+    for (size_t i = 0; i < g_shell_calls.size() && i < s.expect.shell_calls.size(); ++i) {
+        const ShellCall& got = g_shell_calls[i];
+        const scn::ShellCall& want = s.expect.shell_calls[i];
+        if (!opt(want.verb, got.verb, got.verb_null) || want.file != got.file ||
+            !opt(want.parameters, got.parameters, got.parameters_null) ||
+            !opt(want.directory, got.directory, got.directory_null) || want.show != got.show)
+            wrong += " shell call " + std::to_string(i + 1) + " was \"" + got.verb + "\" \"" + got.file + "\";";
+    }
+    const size_t boxes = static_cast<size_t>(host::g_box_count);
+    if (boxes != s.expect.message_boxes.size())
+        wrong += " " + std::to_string(boxes) + " message boxes, expected " +
+                 std::to_string(s.expect.message_boxes.size()) + ";";
+    for (size_t i = 0; i < boxes && i < s.expect.message_boxes.size(); ++i) {
+        const host::ShownBox& got = host::g_boxes[i];
+        const scn::MessageBox& want = s.expect.message_boxes[i];
+        const bool ok_cancel = want.type == MB_OKCANCEL;
+        if (want.caption != got.caption || want.text != got.text || ok_cancel != got.ok_cancel)
+            wrong += std::string(" message box \"") + got.caption + "\": \"" + got.text + "\";";
+    }
+    return wrong;
+}
 
 using wstage::CannotStage;
 using wstage::Finds;
@@ -148,30 +205,14 @@ std::string ComparePages(const wstage::PageCatcher& pages, const scn::Scenario& 
 }
 
 
-// The message boxes of the running scenario: what they showed, and the answers to give.
-std::vector<scn::MessageBox> g_boxes;
+// The answers the scenario's user gives to its message boxes, in order (OK
+// once they run out); the boxes themselves are compared by CheckShown.
 std::vector<int32_t> g_box_answers;
 
-int AnswerBox(const char* caption, const char* text)
+int AnswerBox(const char*, const char*)
 {
-    size_t n = g_boxes.size();
-    g_boxes.push_back({text, caption, 0});
-    return n < g_box_answers.size() ? g_box_answers[n] : IDOK;
-}
-
-std::string CompareBoxes(const std::vector<scn::MessageBox>& expected)
-{
-    std::string wrong;
-    if (g_boxes.size() != expected.size())
-        return " showed " + std::to_string(g_boxes.size()) + " message boxes, expected " +
-               std::to_string(expected.size()) + ";";
-    for (size_t i = 0; i < g_boxes.size(); ++i) {
-        if (g_boxes[i].caption != expected[i].caption)
-            wrong += " box caption \"" + g_boxes[i].caption + "\", expected \"" + expected[i].caption + "\";";
-        if (g_boxes[i].text != expected[i].text)
-            wrong += " box text \"" + g_boxes[i].text + "\", expected \"" + expected[i].text + "\";";
-    }
-    return wrong;
+    const size_t n = static_cast<size_t>(host::g_box_count);  // this box included
+    return n >= 1 && n - 1 < g_box_answers.size() ? g_box_answers[n - 1] : IDOK;
 }
 
 Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package, const scn::Scenario& s,
@@ -216,15 +257,18 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
 
     if (!apps.Stage(s))
         return {Outcome::fail, "staging failed: " + apps.Error()};
-    g_boxes.clear();
     g_box_answers = s.machine.message_box_answers;
 
     std::vector<const char*> texts = Texts(s.call);
     if (pages)
         pages->Clear();
+    g_shell_calls.clear();
+    FILETIME before, after;
+    GetSystemTimeAsFileTime(&before);
     host::HostEnter(s.name.c_str());
     uintptr_t result = CallEntry(fn, *e, session.handle(), texts);
-    std::string wrong = apps.Check(s.expect) + CompareBoxes(s.expect.message_boxes);
+    GetSystemTimeAsFileTime(&after);
+    std::string wrong = apps.Check(s.expect);
     apps.Reset();
 
     const bool ca = std::strcmp(e->kind, "CA") == 0;
@@ -253,7 +297,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
             wrong += " " + p.name + " = \"" + got + "\", expected " +
                      (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"") + ";";
     }
-    wrong += wstage::CheckRegistry(s.expect);
+    wrong += wstage::CheckAfter(s, before, after) + CheckShown(s);
     if (pages)
         wrong += ComparePages(*pages, s);
     prereq.Reset();
@@ -316,6 +360,8 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     const calls::Entry* ce = calls::Find(e.export_name);
     if (ce && (calls::StartsPrograms(*ce) || calls::AsksTheUser(*ce)) && rounds > 20)
         rounds = 20;
+    if (ce && calls::ShowsMessageBox(*ce) && rounds > 100)
+        rounds = 100;
 
     std::string refusal = wstage::WhyNotCallable(e.export_name);
     if (!refusal.empty())
@@ -423,6 +469,7 @@ int main(int argc, char** argv)
         std::printf("wine: 0 passed, 1 failed, 0 skipped\n");
         return 1;
     }
+    wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecute));
 
     std::vector<scn::Scenario> all;
     for (auto table : scn::AllScenarioTables())

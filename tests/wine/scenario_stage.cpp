@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace wstage {
@@ -54,14 +55,33 @@ std::string CannotStage(const scn::Scenario& s)
     for (const scn::Feature& f : s.machine.features)
         if (!StageableFeature(f.state))
             return "feature state " + std::to_string(f.state) + " cannot be staged through the registry";
+    for (const scn::File& f : s.machine.files)
+        if (f.attributes_fixed)
+            return "an attribute change cannot be made to fail here";
     return "";
+}
+
+// Staged files were made an hour before the call, so a time set by the call stands out.
+FILETIME StagedTime()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= 3600ull * 10000000ull;
+    return FILETIME{t.LowPart, t.HighPart};
 }
 
 bool Stage(Machine& m, const scn::Machine& w, std::string* error)
 {
     bool ok = true;
-    for (const scn::File& f : w.files)
+    const FILETIME staged = StagedTime();
+    for (const scn::File& f : w.files) {
+        const bool folder = !f.path.empty() && f.path.back() == '\\';
         ok = ok && m.File(f.path, f.product_version, f.file_version, StampBase());
+        ok = ok && (folder || m.Times(f.path, staged));
+        ok = ok && (f.attributes == 0 || m.Attributes(f.path, f.attributes));
+        ok = ok && (!f.in_use || m.HoldOpen(f.path));
+    }
     for (const scn::Product& p : w.products)
         ok = ok && m.Product(p.code, p.state);
     for (const scn::Feature& f : w.features)
@@ -83,6 +103,45 @@ bool Stage(Machine& m, const scn::Machine& w, std::string* error)
     return ok;
 }
 
+namespace {
+
+uint64_t Ticks(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+std::string Hex(DWORD v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(v));
+    return text;
+}
+
+}  // namespace
+
+std::string CheckAfter(const scn::Scenario& s, const FILETIME& before, const FILETIME& after)
+{
+    std::string wrong = CheckRegistry(s.expect);
+    for (const scn::FileAfter& f : s.expect.files) {
+        std::wstring wide = LongPath(f.path);
+        if (wide.back() == L'\\')
+            wide.pop_back();
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        DWORD attributes = GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)
+                               ? data.dwFileAttributes
+                               : INVALID_FILE_ATTRIBUTES;
+        // Wine shows a file left with no attribute as archive, not as normal.
+        const bool wine_normal = f.attributes == FILE_ATTRIBUTE_NORMAL && attributes == FILE_ATTRIBUTE_ARCHIVE;
+        if (attributes != f.attributes && !wine_normal)
+            wrong += " " + f.path + " has attributes " + Hex(attributes) + ", expected " + Hex(f.attributes) + ";";
+        if (attributes == INVALID_FILE_ATTRIBUTES || !f.stamped)
+            continue;
+        // The creation time is not compared: Wine moves it with the last-write time.
+        const uint64_t written = Ticks(data.ftLastWriteTime);
+        const uint64_t slack = 20000000;  // 2 s of file-system time granularity
+        bool during = written + slack >= Ticks(before) && written <= Ticks(after) + slack;
+        if (during != *f.stamped)
+            wrong += " " + f.path + (during ? " got a new last-write time;" : " kept its last-write time;");
+    }
+    return wrong;
+}
 
 namespace {
 

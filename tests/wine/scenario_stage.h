@@ -1,6 +1,8 @@
 // A shared scenario's machine, staged on Wine's real Windows.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 #include "scenarios/scenario.h"
@@ -14,6 +16,10 @@ std::string CannotStage(const scn::Scenario& s);
 // Files, products, features, registry values and keys of the scenario.
 // False with *error set when a step fails.
 bool Stage(Machine& m, const scn::Machine& w, std::string* error);
+
+// What the scenario expects of keys, values, files and folders after the call
+// made between before and after (UTC), as " what is wrong;" parts, or "".
+std::string CheckAfter(const scn::Scenario& s, const FILETIME& before, const FILETIME& after);
 
 // The scenario reaches a finding: a non-zero result, a property or registry
 // value written, a staged key removed, or a shell call made.

@@ -270,8 +270,6 @@ bool Machine::Feature(const std::string& code, const std::string& feature, int s
 
 // --- files -------------------------------------------------------------------
 
-namespace {
-
 // "C:\a\\b" -> L"\\?\C:\a\b": the long-path form, separators single.
 std::wstring LongPath(const std::string& path)
 {
@@ -283,6 +281,8 @@ std::wstring LongPath(const std::string& path)
     }
     return out;
 }
+
+namespace {
 
 bool ParseVersion(const std::string& text, DWORD* ms, DWORD* ls)
 {
@@ -395,6 +395,44 @@ bool Machine::File(const std::string& path, const std::string& product_version, 
     return true;
 }
 
+namespace {
+// A staged path for the wide file functions, without a folder's final backslash.
+std::wstring Entry(const std::string& path)
+{
+    std::wstring full = LongPath(path);
+    if (full.back() == L'\\')
+        full.pop_back();
+    return full;
+}
+}  // namespace
+
+bool Machine::Attributes(const std::string& path, DWORD attributes)
+{
+    if (!SetFileAttributesW(Entry(path).c_str(), attributes))
+        return Fail("cannot set the attributes of " + path, static_cast<LONG>(GetLastError()));
+    return true;
+}
+
+bool Machine::Times(const std::string& path, const FILETIME& when)
+{
+    HANDLE h = CreateFileW(Entry(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return Fail("cannot open " + path + " to set its times", static_cast<LONG>(GetLastError()));
+    BOOL ok = SetFileTime(h, &when, nullptr, &when);
+    CloseHandle(h);
+    return ok ? true : Fail("cannot set the times of " + path, static_cast<LONG>(GetLastError()));
+}
+
+bool Machine::HoldOpen(const std::string& path)
+{
+    HANDLE h = CreateFileW(Entry(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return Fail("cannot hold " + path + " open", static_cast<LONG>(GetLastError()));
+    held_.push_back(h);
+    return true;
+}
+
 static void RemoveTree(const std::wstring& dir)
 {
     WIN32_FIND_DATAW fd;
@@ -419,6 +457,9 @@ static void RemoveTree(const std::wstring& dir)
 
 void Machine::Reset()
 {
+    for (HANDLE h : held_)
+        CloseHandle(h);
+    held_.clear();
     for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
         RemoveTree(*it);
     folders_.clear();

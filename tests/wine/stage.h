@@ -24,6 +24,10 @@ std::string Squished(const std::string& braced);
 // The 20-character form of a GUID the installer stores in feature-component lists.
 std::string Packed85(const std::string& braced);
 
+// "\\?\" + path with doubled backslashes made single, for the wide functions
+// that take paths past the path limit.
+std::wstring LongPath(const std::string& path);
+
 class Machine {
 public:
     ~Machine() { Reset(); }
@@ -50,6 +54,14 @@ public:
     bool File(const std::string& path, const std::string& product_version, const std::string& file_version,
               const std::string& base);
 
+    // The attributes of a staged file or folder, replacing all its bits.
+    bool Attributes(const std::string& path, DWORD attributes);
+    // Its creation and last-write times.
+    bool Times(const std::string& path, const FILETIME& when);
+    // Keeps it open for writing with no sharing until Reset: another program's
+    // open for writing and delete fail with a sharing violation.
+    bool HoldOpen(const std::string& path);
+
     // Removes everything staged since the last Reset.
     void Reset();
 
@@ -67,6 +79,7 @@ private:
     std::vector<Staged> staged_;   // top-most keys created, deleted by Reset
     std::vector<Staged> locked_;   // keys whose write access was taken away
     std::vector<std::wstring> folders_;  // top-most folders created, removed by Reset
+    std::vector<HANDLE> held_;           // files kept open, closed by Reset
     std::string error_;
 };
 

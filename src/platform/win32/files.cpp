@@ -1,4 +1,5 @@
-// File system: kernel32. A FindHandle is the search HANDLE itself.
+// File system: kernel32. A FindHandle is the search HANDLE itself, a FileHandle
+// the file HANDLE.
 #include <windows.h>
 
 #include "platform/files.h"
@@ -46,6 +47,29 @@ uint32_t GetAttributes(const char* path) {
 bool SetAttributes(const char* path, uint32_t attributes) {
     return SetFileAttributesA(path, attributes) != FALSE;
 }
+
+bool FullPathName(const char* path, char* buffer, uint32_t capacity) {
+    DWORD n = GetFullPathNameA(path, capacity, buffer, nullptr);
+    return n != 0 && n < capacity;
+}
+
+FileHandle OpenForWriting(const char* path) {
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? nullptr : reinterpret_cast<FileHandle>(h);
+}
+
+bool SetWriteTime(FileHandle file, uint64_t utc_file_time) {
+    FILETIME t;
+    t.dwLowDateTime = static_cast<DWORD>(utc_file_time);
+    t.dwHighDateTime = static_cast<DWORD>(utc_file_time >> 32);
+    return SetFileTime(reinterpret_cast<HANDLE>(file), nullptr, nullptr, &t) != FALSE;
+}
+
+void CloseFile(FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+
+bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
+
+void SetThreadError(uint32_t code) { SetLastError(code); }
 
 uint32_t SystemDirectory(char* buffer, uint32_t capacity) {
     return GetSystemDirectoryA(buffer, capacity);

@@ -1,0 +1,130 @@
+// Content folders of an installed product made hidden: project folders, the
+// pop-up elements folder of Zolvik, and the Elements folders of the virtual sets.
+//
+// The folder values end in a backslash, so relative parts are appended directly.
+// A path that does not fit the path limit is never cut short into another path:
+// that folder is left alone.
+#include "adjust/folder_search.h"
+#include "frame/catalogue.h"
+#include "frame/entries.h"
+#include "frame/property.h"
+#include "frame/registry_value.h"
+#include "frame/text.h"
+
+namespace {
+
+// Builds first + second + third into path; false when the whole does not fit.
+bool Compose(char* path, const char* first, const char* second, const char* third = "") {
+    return rov::TextCopy(path, plat::kMaxPath, first) && rov::TextAppend(path, plat::kMaxPath, second) &&
+           rov::TextAppend(path, plat::kMaxPath, third);
+}
+
+// Which product's sets are hidden, by the running package's product code, in
+// the order the codes are compared. The content libraries keep their folder in
+// a value of their own and fall back to the product's folder.
+struct ElementsRow {
+    cat::Product product;
+    const char* key;
+    const char* own_folder_value;  // nullptr: InstallDir only
+    bool samples_layout;
+};
+
+const ElementsRow kElementsRows[] = {
+    {cat::VX_E1, cat::kVantyxDemoKey, nullptr, true},
+    {cat::VX_K1, cat::kVantyxKeyKey, nullptr, false},
+    {cat::VX_K2, cat::kVantyxKeyKey, nullptr, true},
+    {cat::VX_E2, cat::kVantyxKeyKey, "KTL1Dir", false},
+    {cat::VX_E3, cat::kVantyxKeyKey, "KTL2Dir", false},
+    {cat::VX_E4, cat::kVantyxKeyKey, "KTL3Dir", false},
+    {cat::VX_E5, cat::kVantyxKeyKey, "KTL4Dir", false},
+};
+
+// In the samples layout the sets lie in one sub-folder per run of names, by
+// the name's 1-based position in the list. The fourth run shares the third's
+// sub-folder: there is no fourth.
+struct SamplesFolder {
+    unsigned last_position;
+    const char* folder;
+};
+
+const SamplesFolder kSamplesFolders[] = {
+    {14, "KTL1 Samples\\"},
+    {26, "KTL2 Samples\\"},
+    {50, "KTL3 Samples\\"},
+};
+static_assert(cat::kVirtualSetCount == 50, "the samples layout covers 50 set names");
+
+const char* SamplesFolderOf(unsigned position) {
+    for (const SamplesFolder& s : kSamplesFolders) {
+        if (position <= s.last_position) return s.folder;
+    }
+    return "";
+}
+
+const ElementsRow* RowOf(const char* product_code) {
+    for (const ElementsRow& row : kElementsRows) {
+        if (rov::TextEqualNoCase(product_code, cat::kProductCode[row.product])) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" uint32_t ROV_ENTRY HideProjectDirectories(plat::InstallerHandle session) {
+    char install_dir[plat::kMaxPath];
+    if (!rov::ReadProperty(session, "INSTALLDIR", install_dir, sizeof(install_dir))) return 0;
+    char pattern[plat::kMaxPath];
+    if (!Compose(pattern, install_dir, "Projects\\*")) return 0;
+
+    // Each project folder gets exactly the hidden bit: read-only, system and
+    // archive go, so a read-only project folder ends up hidden and writable.
+    rov::FolderSearch walk;
+    for (walk.Start(pattern); walk.HasEntry(); walk.Advance()) {
+        if (!walk.IsFolder() || walk.IsDotEntry()) continue;
+        char folder[plat::kMaxPath];
+        if (Compose(folder, install_dir, "Projects\\", walk.EntryName())) plat::SetAttributes(folder, plat::kAttrHidden);
+    }
+    return 0;
+}
+
+extern "C" uint32_t ROV_ENTRY HidePVElementsDirectories(plat::InstallerHandle) {
+    rov::KeyHolder key;
+    if (!key.Open(plat::RegRoot::LocalMachine, cat::kZolvikKey, plat::kKeyRead)) return 0;
+    char install_dir[plat::kMaxPath];
+    if (!rov::ReadRegText(key.get(), "InstallDir", install_dir, sizeof(install_dir))) return 0;
+    char folder[plat::kMaxPath];
+    if (Compose(folder, install_dir, "Content\\Pictures\\Pop Ups\\Pop Up Elements")) {
+        plat::SetAttributes(folder, plat::kAttrHidden);
+    }
+    return 0;
+}
+
+extern "C" uint32_t ROV_ENTRY HideElementDirectories(plat::InstallerHandle session) {
+    char product_code[plat::kMaxPath];
+    if (!rov::ReadProperty(session, "ProductCode", product_code, sizeof(product_code))) return 0;
+    const ElementsRow* row = RowOf(product_code);
+    if (row == nullptr) return 0;
+
+    rov::KeyHolder key;
+    if (!key.Open(plat::RegRoot::LocalMachine, row->key, plat::kKeyRead)) return 0;
+    char content_dir[plat::kMaxPath];
+    bool read = row->own_folder_value != nullptr &&
+                rov::ReadRegText(key.get(), row->own_folder_value, content_dir, sizeof(content_dir));
+    if (!read && !rov::ReadRegText(key.get(), "InstallDir", content_dir, sizeof(content_dir))) return 0;
+    char sets_dir[plat::kMaxPath];
+    if (!Compose(sets_dir, content_dir, "Content\\Virtual Sets\\")) return 0;
+
+    // Each Elements folder keeps every bit it had and gains the hidden one.
+    for (unsigned i = 0; i < cat::kVirtualSetCount; ++i) {
+        char candidate[plat::kMaxPath];
+        if (!Compose(candidate, sets_dir, row->samples_layout ? SamplesFolderOf(i + 1) : "") ||
+            !rov::TextAppend(candidate, sizeof(candidate), cat::kVirtualSet[i]) ||
+            !rov::TextAppend(candidate, sizeof(candidate), "\\Elements")) {
+            continue;
+        }
+        uint32_t attributes = plat::GetAttributes(candidate);
+        if (attributes == plat::kInvalidAttributes || (attributes & plat::kAttrDirectory) == 0) continue;
+        plat::SetAttributes(candidate, attributes | plat::kAttrHidden);
+    }
+    return 0;
+}

@@ -1,0 +1,69 @@
+// Holtrun's leftovers: the "Open" verb of its project-file class, and each
+// user's keyboard-shortcut file.
+#include "adjust/folder_search.h"
+#include "frame/entries.h"
+#include "frame/registry_value.h"
+#include "frame/text.h"
+#include "platform/shell.h"
+
+namespace {
+
+// Below each profile folder, around the product's folder name.
+const char kShortcutsBefore[] = "\\Local Settings\\Application Data\\Quenrow\\";
+const char kShortcutsAfter[] = "\\keyboard shortcuts.txt";
+
+// The caller names one folder inside the maker's per-user data folder. Anything
+// that could lead elsewhere (a separator, a drive, a parent reference) or that
+// names nothing is refused, so no file outside that folder can be deleted.
+bool IsOneFolderName(const char* name) {
+    char copy[plat::kMaxPath];
+    if (name == nullptr || name[0] == '\0' || !rov::TextCopy(copy, sizeof(copy), name)) return false;
+    if (rov::TextEqual(copy, "..")) return false;
+    return rov::TextFindLast(copy, '\\') == nullptr && rov::TextFindLast(copy, '/') == nullptr &&
+           rov::TextFindLast(copy, ':') == nullptr;
+}
+
+// The folder that holds every user's profile folder: the current user's
+// profile folder without its trailing backslashes and its last part. False
+// when the shell does not know it or no backslash is left to cut at.
+bool ProfilesRoot(char* root) {
+    if (!plat::SpecialFolderPath(plat::kFolderProfile, root, false)) return false;
+    root[plat::kMaxPath - 1] = '\0';
+    for (char* last = rov::TextFindLast(root, '\\'); last != nullptr && last[1] == '\0';
+         last = rov::TextFindLast(root, '\\')) {
+        *last = '\0';
+    }
+    char* cut = rov::TextFindLast(root, '\\');
+    if (cut == nullptr) return false;
+    *cut = '\0';
+    return true;
+}
+
+}  // namespace
+
+extern "C" uint32_t ROV_ENTRY DeleteHoltrunRegKey(plat::InstallerHandle) {
+    rov::KeyHolder shell;
+    if (!shell.Open(plat::RegRoot::ClassesRoot, "Holtrun.Project\\shell", plat::kKeyDelete)) return 0;
+    plat::DeleteTree(shell.get(), "Open");
+    return 0;
+}
+
+extern "C" int16_t ROV_ENTRY DeleteHoltrunKeyboardShortcuts(const char* product_folder) {
+    if (!IsOneFolderName(product_folder)) return 0;
+    char root[plat::kMaxPath];
+    if (!ProfilesRoot(root)) return 0;
+
+    // Every subfolder of the root counts, whether or not a user owns it; most
+    // hold no such file, which is normal. The name is inserted as text.
+    rov::FolderSearch walk;
+    char profile[plat::kMaxPath];
+    while (rov::NextSubfolder(&walk, root, profile, sizeof(profile))) {
+        char path[plat::kMaxPath];
+        if (rov::TextCopy(path, sizeof(path), profile) && rov::TextAppend(path, sizeof(path), kShortcutsBefore) &&
+            rov::TextAppend(path, sizeof(path), product_folder) &&
+            rov::TextAppend(path, sizeof(path), kShortcutsAfter)) {
+            plat::RemoveFile(path);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+// _ModifyFileTime@4: Presvia's new-user profile files get a fresh last-write
+// time, so the program takes them for newer than a user's own copies.
+#include "adjust/folder_search.h"
+#include "frame/catalogue.h"
+#include "frame/entries.h"
+#include "frame/registry_value.h"
+#include "frame/text.h"
+
+extern "C" uint32_t ROV_ENTRY ModifyFileTime(plat::InstallerHandle) {
+    rov::KeyHolder key;
+    if (!key.Open(plat::RegRoot::LocalMachine, cat::kPresviaKey, plat::kKeyRead)) return 0;
+    char profiles_dir[plat::kMaxPath];
+    if (!rov::ReadRegText(key.get(), "InstallDir", profiles_dir, sizeof(profiles_dir))) return 0;
+    // Appended as it stands: a value ending in a backslash gives a doubled
+    // separator, which the file system reads as one.
+    if (!rov::TextAppend(profiles_dir, sizeof(profiles_dir), "\\Bin\\NewUserProfiles\\")) return 0;
+
+    // A file that is missing, or whose path does not fit, is passed over.
+    for (unsigned i = 0; i < cat::kProfileFileCount; ++i) {
+        char path[plat::kMaxPath];
+        if (rov::TextCopy(path, sizeof(path), profiles_dir) &&
+            rov::TextAppend(path, sizeof(path), cat::kProfileFile[i])) {
+            rov::StampWriteTime(path);
+        }
+    }
+    return 0;
+}
