@@ -101,9 +101,12 @@ bool KeepOffTheNetwork(HMODULE dll)
            wtest::PatchImport(dll, "wininet.dll", "InternetCloseHandle", reinterpret_cast<const void*>(&Closed));
 }
 
-// Documents and programs the library opens through the shell are not opened.
+// Documents and programs the library opens through the shell are not opened:
+// the call goes to a stand-in that counts it and reports success.
+int g_shell_calls;
 HINSTANCE WINAPI NothingOpened(HWND, const char*, const char*, const char*, const char*, INT)
 {
+    ++g_shell_calls;
     return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(42));
 }
 

@@ -12,7 +12,6 @@ const uint32_t kDir = plat::kAttrDirectory;
 const uint32_t kArchive = plat::kAttrArchive;
 const uint32_t kNormal = plat::kAttrNormal;
 const uint32_t kGone = plat::kInvalidAttributes;
-const plat::RegRoot HKCR = plat::RegRoot::ClassesRoot;
 
 const std::string kStage = kStageRoot;
 const std::string kPresvia = kStage + "Presvia\\";
