@@ -4,12 +4,14 @@
 # nothing fails on a figure.
 #   scripts/bench.sh
 # BENCH_PLAIN_ROUNDS (default 15) and BENCH_ACTION_ROUNDS (default 200) set the
-# rounds; the raw figures stay in build/bench/.
+# rounds, BENCH_WAIT_SECONDS (default 10) how long each waiting entry is kept
+# waiting; the raw figures stay in build/bench/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 plain_rounds=${BENCH_PLAIN_ROUNDS:-15}
 action_rounds=${BENCH_ACTION_ROUNDS:-200}
+wait_seconds=${BENCH_WAIT_SECONDS:-10}
 out=$root/build/bench
 mkdir -p "$out"
 
@@ -22,19 +24,15 @@ echo "bench: timing under 64-bit Wine (about a minute)" >&2
 scripts/wine-env.sh run bash -c '
     "$WINE64" "$1/bench_host.exe" plain "$2/build/win64/Rovendal.dll" "$1/floor.dll" "$3" >"$5/plain.tsv" &&
     "$WINE64" "$1/bench_host.exe" actions "$2/build/win64/Rovendal.dll" \
-        "$2/build/win64/tests/wine/session.msi" "$4" >"$5/actions.tsv"' \
-    bench "$bin" "$root" "$plain_rounds" "$action_rounds" "$out" 2>"$out/wine.log" ||
+        "$2/build/win64/tests/wine/session.msi" "$4" >"$5/actions.tsv" &&
+    "$WINE64" "$1/bench_host.exe" waits "$2/build/win64/Rovendal.dll" \
+        "$2/build/win64/tests/wine/sleeper.exe" "$6" >"$5/waits.tsv"' \
+    bench "$bin" "$root" "$plain_rounds" "$action_rounds" "$out" "$wait_seconds" 2>"$out/wine.log" ||
     { echo "bench: the Wine runs failed (see $out/wine.log)" >&2; exit 1; }
 
-# Entries that wait: the CPU time they use per second of waiting. None of them
-# is in this build yet; when one is, measure it here (stage its wait so it ends,
-# run it under GetProcessTimes, divide by the seconds waited) and add its row.
-waiting=$(grep -oE '_(InstallerIdle@0|CloseApplication@4|CloseApplication_VantyxKeyToVANTYX_Patch@0|CloseHoltrunPatch@4)' \
-    src/frame/Rovendal.def | tr '\n' ' ' || true)
-
-python3 - "$out" build/win32/Rovendal.dll "$waiting" <<'PY'
+python3 - "$out" build/win32/Rovendal.dll <<'PY'
 import struct, sys
-out, dll, waiting = sys.argv[1], sys.argv[2], sys.argv[3].split()
+out, dll = sys.argv[1], sys.argv[2]
 
 def rows(name):
     return [line.rstrip('\n').split('\t') for line in open(f'{out}/{name}.tsv') if line.strip()]
@@ -52,8 +50,10 @@ table('Plain entries, as a script host calls them: load + call + unload, against
 table('Custom actions in a real installer session, against their own Windows calls made '
       'directly (64-bit Wine, medians)',
       ['entry', 'library us', 'direct us', 'ratio', 'Windows calls'], rows('actions'))
-print('\nWaiting entries: CPU time per second of waiting')
-print('  ' + ('not measured yet for: ' + ' '.join(waiting) if waiting else 'none in this build'))
+table('Entries that wait, kept waiting by a window that ignores the close request and by two '
+      'programs named msiexec.exe, both gone after a set time: processor time of the calling '
+      'thread per second of waiting (64-bit Wine)',
+      ['entry', 'waited s', 'cpu ms', 'cpu ms per s', ''], rows('waits'))
 
 data = open(dll, 'rb').read()
 pe = struct.unpack_from('<I', data, 0x3C)[0]

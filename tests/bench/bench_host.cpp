@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "entry_calls.h"
+#include "frame/catalogue.h"
 #include "host_util.h"
 #include "import_patch.h"
 
@@ -436,18 +437,144 @@ int Actions(const std::string& library, const std::string& package, int rounds) 
     return 0;
 }
 
+// --- entries that wait -----------------------------------------------------------
+
+// Processor time of the calling thread so far, in seconds.
+double ThreadCpuSeconds() {
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
+}
+
+// A main window of the Vantyx product that ignores the close request and goes
+// by itself after the given milliseconds, on a thread of its own.
+LRESULT CALLBACK StubbornProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == WM_CLOSE) return 0;
+    if (message == WM_TIMER) {
+        DestroyWindow(w);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(w, message, wp, lp);
+}
+
+DWORD WINAPI StubbornWindow(LPVOID ms) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = StubbornProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = cat::kWindowClassName[cat::WC_VANTYX];
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, wc.lpszClassName, "bench", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    if (w == nullptr) return 1;
+    SetTimer(w, 1, static_cast<UINT>(reinterpret_cast<uintptr_t>(ms)), nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+}
+
+// Two programs named like the installer, ended after the given milliseconds.
+struct Installers {
+    PROCESS_INFORMATION running[2] = {};
+    DWORD ms = 0;
+};
+
+DWORD WINAPI EndInstallers(LPVOID p) {
+    Installers* i = static_cast<Installers*>(p);
+    Sleep(i->ms);
+    for (PROCESS_INFORMATION& pi : i->running) {
+        TerminateProcess(pi.hProcess, 0);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+    }
+    return 0;
+}
+
+// Calls the entry, which waits until the staged world lets it go, and prints the
+// seconds it waited and its thread's processor time per second of waiting.
+void TimeWait(HMODULE dll, const char* entry) {
+    FARPROC f = GetProcAddress(dll, entry);
+    const calls::Entry* e = calls::Find(entry);
+    if (f == nullptr || e == nullptr) {
+        std::printf("%s\t-\t-\t-\tnot exported\n", entry);
+        return;
+    }
+    host::HostEnter(entry);
+    double cpu0 = ThreadCpuSeconds(), t0 = Now();
+    CallEntry(f, *e, 0);
+    double waited = (Now() - t0) / 1e6, cpu = ThreadCpuSeconds() - cpu0;
+    std::printf("%s\t%.1f\t%.1f\t%.2f\t\n", entry, waited, cpu * 1e3, waited > 0 ? cpu * 1e3 / waited : 0.0);
+    std::fflush(stdout);
+}
+
+int Waits(const std::string& library, const std::string& sleeper, int seconds) {
+    HMODULE dll = LoadLibraryA(library.c_str());
+    if (dll == nullptr) {
+        std::fprintf(stderr, "bench: cannot load %s\n", library.c_str());
+        return 1;
+    }
+    const DWORD ms = static_cast<DWORD>(seconds) * 1000;
+
+    HANDLE window = CreateThread(nullptr, 0, StubbornWindow, reinterpret_cast<LPVOID>(static_cast<uintptr_t>(ms)),
+                                 0, nullptr);
+    Sleep(200);  // the window is up before the entry looks
+    TimeWait(dll, "_CloseApplication_VantyxKeyToVANTYX_Patch@0");
+    WaitForSingleObject(window, INFINITE);
+    CloseHandle(window);
+
+    // The installer wait counts programs named msiexec.exe: two keep it waiting.
+    char folder[MAX_PATH], copy[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::strcat(folder, "rovendal-bench");
+    CreateDirectoryA(folder, nullptr);
+    std::snprintf(copy, sizeof copy, "%s\\msiexec.exe", folder);
+    if (!CopyFileA(sleeper.c_str(), copy, FALSE)) {
+        std::printf("_InstallerIdle@0\t-\t-\t-\tcannot copy %s\n", sleeper.c_str());
+    } else {
+        Installers installers;
+        installers.ms = ms;
+        bool started = true;
+        for (PROCESS_INFORMATION& pi : installers.running) {
+            STARTUPINFOA si = {};
+            si.cb = sizeof si;
+            started = started && CreateProcessA(copy, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        }
+        if (started) {
+            HANDLE ender = CreateThread(nullptr, 0, EndInstallers, &installers, 0, nullptr);
+            TimeWait(dll, "_InstallerIdle@0");
+            WaitForSingleObject(ender, INFINITE);
+            CloseHandle(ender);
+        } else {
+            std::printf("_InstallerIdle@0\t-\t-\t-\tcannot start the stand-in installers\n");
+        }
+        for (PROCESS_INFORMATION& pi : installers.running) {
+            if (pi.hProcess != nullptr) {
+                TerminateProcess(pi.hProcess, 0);
+                CloseHandle(pi.hProcess);
+                CloseHandle(pi.hThread);
+            }
+        }
+        DeleteFileA(copy);
+    }
+    RemoveDirectoryA(folder);
+    FreeLibrary(dll);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     host::HostStart(host::Watch::thread);
     if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_host plain LIBRARY FLOOR ROUNDS | actions LIBRARY PACKAGE ROUNDS\n");
+        std::fprintf(stderr, "usage: bench_host plain LIBRARY FLOOR ROUNDS | actions LIBRARY PACKAGE ROUNDS"
+                             " | waits LIBRARY SLEEPER SECONDS\n");
         return 2;
     }
     std::string mode = argv[1];
     int rounds = std::max(1, std::atoi(argv[4]));
     if (mode == "plain") return Plain(WindowsPath(argv[2]), WindowsPath(argv[3]), rounds);
     if (mode == "actions") return Actions(WindowsPath(argv[2]), WindowsPath(argv[3]), rounds);
+    if (mode == "waits") return Waits(WindowsPath(argv[2]), WindowsPath(argv[3]), rounds);
     std::fprintf(stderr, "bench: unknown mode %s\n", mode.c_str());
     return 2;
 }

@@ -138,9 +138,48 @@ void Finding(const char* what, const char* entry) {
 }
 
 // Ends every process and closes every window of the machine, so an entry that
-// waits for them to go can stop waiting. The machine holds none yet: when it
-// holds processes and windows, they are removed here.
-void EndEverything(sim::Machine&) {}
+// waits for them to go can stop waiting.
+void EndEverything(sim::Machine& m) {
+    for (sim::Window& w : m.windows) {
+        if (!w.gone_at || *w.gone_at > m.clock) w.gone_at = m.clock;
+    }
+    for (sim::Process& p : m.processes) {
+        if (!p.ends_at || *p.ends_at > m.clock) p.ends_at = m.clock;
+    }
+}
+
+// A wide title: a word the library looks for (alone, after other text, in
+// another case), raw bytes as UTF-16 units, or one longer than any title read.
+std::u16string Title(Reader& in) {
+    static const char* const words[] = {"Holtrun", " - Holtrun", " - holtrun", "Doc - Holtrun", ""};
+    std::string narrow;
+    switch (in.Below(4)) {
+    case 0: narrow = words[in.Below(5)]; break;
+    case 1: narrow = in.Raw(in.Below(32)) + words[in.Below(5)]; break;
+    case 2: {
+        std::u16string raw;
+        for (unsigned n = in.Below(40); n > 0; --n) raw += static_cast<char16_t>(in.Byte() | (in.Byte() << 8));
+        return raw;
+    }
+    default: narrow.assign(250 + in.Below(20), static_cast<char>('a' + in.Below(26))); narrow += " - Holtrun"; break;
+    }
+    std::u16string out;
+    for (unsigned char c : narrow) out += static_cast<char16_t>(c);
+    return out;
+}
+
+// A process name: the installer's in any case, as a bare name or a full path,
+// names just too short or merely ending in it, raw bytes, or one past the
+// record's room.
+std::string ProcessName(Reader& in) {
+    static const char* const names[] = {"msiexec.exe", "MSIEXEC.EXE", "C:\\WINDOWS\\system32\\msiexec.exe",
+                                        "xmsiexec.exe", "siexec.exe", "explorer.exe"};
+    switch (in.Below(3)) {
+    case 0: return names[in.Below(6)];
+    case 1: return in.Raw(in.Below(24));
+    default: return std::string(250 + in.Below(20), 'p') + names[in.Below(2)];
+    }
+}
 
 class FuzzStager : public sim::Stager {
 public:
@@ -236,6 +275,32 @@ public:
             if (name.empty() || !WindowsPath(child) || !Decide(PathKey(child))) continue;
             StageEntry(m, child, 1 + in_.Below(3));
         }
+    }
+
+    void windows(sim::Machine& m) override {
+        Once once(*this, "W");
+        if (!once || (surfaces_ & kWindows) == 0) return;
+        for (unsigned n = in_.Below(4); n > 0; --n) {
+            std::string cls = in_.Bool() ? cat::kWindowClassName[in_.Below(cat::kWindowClassCount)] : in_.Raw(in_.Below(16));
+            m.window(cls, Title(in_));
+            sim::Window& w = m.windows.back();
+            unsigned how = in_.Byte();
+            w.ignores_close = (how & 1) != 0;
+            w.hung = (how & 2) != 0;
+            if ((how & 4) != 0) w.gone_at = m.clock + static_cast<uint64_t>(in_.Below(70)) * kFileTimeSecond;
+        }
+    }
+
+    void processes(sim::Machine& m) override {
+        Once once(*this, "S");
+        if (!once || (surfaces_ & kWindows) == 0) return;
+        for (unsigned n = in_.Below(5); n > 0; --n) {
+            std::optional<uint64_t> ends;
+            if (in_.Bool()) ends = m.clock + static_cast<uint64_t>(in_.Below(200)) * kFileTimeSecond;
+            m.process(ProcessName(in_), ends);
+        }
+        m.process_snapshot_fails = in_.Below(16) == 0;
+        m.process_first_read_fails = in_.Below(16) == 0;
     }
 
     void slept(sim::Machine& m) override {
@@ -455,9 +520,12 @@ void Run(const uint8_t* data, size_t size, unsigned kinds, unsigned surfaces) {
     }
     m.stager = nullptr;
     if (m.open_handles() != 0) {
-        char what[160];
-        std::snprintf(what, sizeof(what), "left open: %d keys, %d searches, %d blocks, %d device contexts, %d Internet handles",
-                      m.open_keys, m.open_searches, m.live_blocks, m.open_dcs, m.open_internet_handles);
+        char what[240];
+        std::snprintf(what, sizeof(what),
+                      "left open: %d keys, %d searches, %d blocks, %d device contexts, %d Internet handles, "
+                      "%d snapshots, %d libraries, %d files",
+                      m.open_keys, m.open_searches, m.live_blocks, m.open_dcs, m.open_internet_handles,
+                      m.open_snapshots, m.open_libraries, m.open_files);
         Finding(what, e.name);
     }
 }

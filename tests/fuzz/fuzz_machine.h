@@ -24,6 +24,7 @@ enum Surface : unsigned {
     kArguments = 1u << 1,   // text arguments of the plain entries
     kRegistry = 1u << 2,    // registry keys and values
     kFiles = 1u << 3,       // files, folder listings and version records
+    kWindows = 1u << 4,     // top-level windows (classes, titles, behaviour) and process names
 };
 
 // Entry kinds a target calls.

@@ -128,8 +128,7 @@ class Machine;
 // builders before the answer is given. Fuzz runs stage the machine from their
 // input this way, so every entry meets outside data wherever it reads, without
 // a list of what each entry reads. Tests that build their machine up front set
-// no stager. Window titles and process names join here once the machine holds
-// windows and processes.
+// no stager.
 class Stager {
 public:
     virtual ~Stager() = default;
@@ -140,6 +139,9 @@ public:
     virtual void value(Machine&, RegKeyNode& /*key*/, const std::string& /*name*/, uint32_t /*capacity*/) {}
     virtual void path(Machine&, const std::string& /*path*/) {}
     virtual void listing(Machine&, const std::string& /*folder*/, const std::string& /*pattern*/) {}
+    // Before a window look-up or enumeration, and before a process snapshot.
+    virtual void windows(Machine&) {}
+    virtual void processes(Machine&) {}
     // After every sleep: a waiting entry's world may change here.
     virtual void slept(Machine&) {}
 };

@@ -27,6 +27,7 @@ bool Read(ProcessSnapshot snapshot, ProcessEntry* entry) {
 
 ProcessSnapshot OpenProcessSnapshot() {
     sim::Machine& m = sim::current();
+    if (m.stager != nullptr) m.stager->processes(m);
     if (m.process_snapshot_fails) return nullptr;
     ProcessSnapshot snapshot = new ProcessSnapshotObject;
     for (const sim::Process& p : m.processes) {

@@ -36,9 +36,14 @@ Window Handle(size_t index) { return reinterpret_cast<Window>(index + 1); }
 
 size_t Index(Window window) { return reinterpret_cast<uintptr_t>(window) - 1; }
 
+void StageWindows(sim::Machine& m) {
+    if (m.stager != nullptr) m.stager->windows(m);
+}
+
 template <typename Match>
 Window First(Match match) {
     sim::Machine& m = sim::current();
+    StageWindows(m);
     for (size_t i = 0; i < m.windows.size(); ++i) {
         if (m.window_open(i) && match(m.windows[i])) return Handle(i);
     }
@@ -67,6 +72,7 @@ Window FindTopWindowByWideTitle(const WideChar* title) {
 
 void EnumerateTopWindows(WindowVisitor visit, void* context) {
     sim::Machine& m = sim::current();
+    StageWindows(m);
     ++m.window_enumerations;
     for (size_t i = 0; i < m.windows.size(); ++i) {
         if (m.window_open(i) && !visit(Handle(i), context)) return;
