@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/entry_info.h"
+#include "host/installer_property.h"
 
 namespace {
 
@@ -152,17 +153,10 @@ public:
     // The value, or "unset" (an empty value is no value to the installer).
     std::string Show(const std::string& name) const
     {
-        std::vector<char> buf(256);
-        DWORD n = static_cast<DWORD>(buf.size());
-        UINT rc = MsiGetPropertyA(session_, name.c_str(), buf.data(), &n);
-        if (rc == ERROR_MORE_DATA) {
-            buf.resize(n + 1);
-            n = static_cast<DWORD>(buf.size());
-            rc = MsiGetPropertyA(session_, name.c_str(), buf.data(), &n);
-        }
-        if (rc != ERROR_SUCCESS)
+        std::string value;
+        if (!rov::ReadWholeProperty(session_, name, &value))
             return "(cannot be read)";
-        return buf[0] ? Quoted(buf.data()) : "unset";
+        return value.empty() ? "unset" : Quoted(value);
     }
 
 private:

@@ -39,6 +39,7 @@
 
 #include "apps_stage.h"
 #include "entry_calls.h"
+#include "host/installer_property.h"
 #include "host_util.h"
 #include "page_catch.h"
 #include "import_patch.h"
@@ -132,15 +133,8 @@ public:
 
     std::string Get(const std::string& name) const
     {
-        std::vector<char> buf(1024);
-        DWORD n = static_cast<DWORD>(buf.size());
-        UINT rc = MsiGetPropertyA(session_, name.c_str(), buf.data(), &n);
-        if (rc == ERROR_MORE_DATA) {
-            buf.resize(n + 1);
-            n = static_cast<DWORD>(buf.size());
-            rc = MsiGetPropertyA(session_, name.c_str(), buf.data(), &n);
-        }
-        return rc == ERROR_SUCCESS ? std::string(buf.data()) : std::string();
+        std::string value;
+        return rov::ReadWholeProperty(session_, name, &value) ? value : std::string();
     }
 
 private:
