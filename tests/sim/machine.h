@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/version.h"
+#include "scenarios/scenario.h"
 
 namespace sim {
 
@@ -78,21 +79,10 @@ struct StructuredException {
 // In InClose the handle is released first, then the fault is raised.
 enum class InternetRaise { Nowhere, InConnectedState, InCheckConnection, InOpen, InClose };
 
-// One ShellExecuteA call, as the library made it (nullopt: a null pointer).
-struct ShellCall {
-    std::optional<std::string> verb;
-    std::string file;
-    std::optional<std::string> parameters;
-    std::optional<std::string> directory;
-    int32_t show;
-};
+// Shell calls and message boxes are recorded as the scenario tables state them.
+using ShellCall = scn::ShellCall;
+using MessageBoxCall = scn::MessageBox;
 
-// One MessageBoxA call (no owner window).
-struct MessageBoxCall {
-    std::string text;
-    std::string caption;
-    uint32_t type;
-};
 
 // A top-level window. It is there until the clock reaches gone_at; a close
 // request makes it go at once unless it ignores the request.
