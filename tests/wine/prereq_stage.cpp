@@ -282,11 +282,22 @@ bool PrereqMachine::StageProfile(const std::string& path) {
 
 bool PrereqMachine::StageNetwork(const scn::Network& network) {
     if (!network.site_answers) return true;  // nobody listens: the port is closed
+    // The port may still be held for a moment by the site of the scenario
+    // before, ended just now: a site that cannot listen yet is tried again.
+    for (int attempt = 1;; ++attempt) {
+        if (StartSite()) return true;
+        if (attempt == 3)
+            return Fail("the site's process did not listen on 127.0.0.1:" + std::to_string(LoopbackSitePort()));
+        Sleep(1000);
+    }
+}
+
+bool PrereqMachine::StartSite() {
     // The site runs in a process of its own, so its sockets never count among
     // this process's handles.
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     HANDLE ready = CreateEventA(&inherit, TRUE, FALSE, nullptr);
-    if (ready == nullptr) return Fail("no event for the site's process");
+    if (ready == nullptr) return false;
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string command = std::string("\"") + self + "\" " + kServeSiteSwitch + " " +
@@ -295,17 +306,21 @@ bool PrereqMachine::StageNetwork(const scn::Network& network) {
     line.push_back('\0');
     STARTUPINFOA si = {sizeof(si)};
     PROCESS_INFORMATION pi;
-    bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    if (started) {
-        CloseHandle(pi.hThread);
-        site_ = pi.hProcess;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(ready);
+        return false;
     }
-    HANDLE either[] = {ready, started ? pi.hProcess : ready};
-    DWORD which = started ? WaitForMultipleObjects(2, either, FALSE, 20000) : WAIT_FAILED;
+    CloseHandle(pi.hThread);
+    HANDLE either[] = {ready, pi.hProcess};
+    DWORD which = WaitForMultipleObjects(2, either, FALSE, 20000);
     CloseHandle(ready);
     if (which != WAIT_OBJECT_0) {
-        return Fail("the site's process did not listen on 127.0.0.1:" + std::to_string(LoopbackSitePort()));
+        TerminateProcess(pi.hProcess, 0);
+        WaitForSingleObject(pi.hProcess, 5000);
+        CloseHandle(pi.hProcess);
+        return false;
     }
+    site_ = pi.hProcess;
     return true;
 }
 
