@@ -69,9 +69,7 @@ bool FolderSearch::EntryPath(char* path, uint32_t capacity) const {
 bool NextSubfolder(FolderSearch* walk, const char* folder, char* path, uint32_t capacity) {
     if (!walk->Started()) {
         char pattern[plat::kMaxPath];
-        if (!TextCopy(pattern, sizeof(pattern), folder) || !TextAppend(pattern, sizeof(pattern), "\\*.*")) {
-            return false;
-        }
+        if (!TextJoin(pattern, sizeof(pattern), {folder, "\\*.*"})) return false;
         if (!walk->Start(pattern)) return false;
     } else if (!walk->Advance()) {
         return false;

@@ -13,12 +13,6 @@
 
 namespace {
 
-// Builds first + second + third into path; false when the whole does not fit.
-bool Compose(char* path, const char* first, const char* second, const char* third = "") {
-    return rov::TextCopy(path, plat::kMaxPath, first) && rov::TextAppend(path, plat::kMaxPath, second) &&
-           rov::TextAppend(path, plat::kMaxPath, third);
-}
-
 // Which product's sets are hidden, by the running package's product code, in
 // the order the codes are compared. The content libraries keep their folder in
 // a value of their own and fall back to the product's folder.
@@ -74,7 +68,7 @@ extern "C" uint32_t ROV_ENTRY HideProjectDirectories(plat::InstallerHandle sessi
     char install_dir[plat::kMaxPath];
     if (!rov::ReadProperty(session, "INSTALLDIR", install_dir, sizeof(install_dir))) return 0;
     char pattern[plat::kMaxPath];
-    if (!Compose(pattern, install_dir, "Projects\\*")) return 0;
+    if (!rov::TextJoin(pattern, sizeof(pattern), {install_dir, "Projects\\*"})) return 0;
 
     // Each project folder gets exactly the hidden bit: read-only, system and
     // archive go, so a read-only project folder ends up hidden and writable.
@@ -82,7 +76,9 @@ extern "C" uint32_t ROV_ENTRY HideProjectDirectories(plat::InstallerHandle sessi
     for (walk.Start(pattern); walk.HasEntry(); walk.Advance()) {
         if (!walk.IsFolder() || walk.IsDotEntry()) continue;
         char folder[plat::kMaxPath];
-        if (Compose(folder, install_dir, "Projects\\", walk.EntryName())) plat::SetAttributes(folder, plat::kAttrHidden);
+        if (rov::TextJoin(folder, sizeof(folder), {install_dir, "Projects\\", walk.EntryName()})) {
+            plat::SetAttributes(folder, plat::kAttrHidden);
+        }
     }
     return 0;
 }
@@ -93,7 +89,7 @@ extern "C" uint32_t ROV_ENTRY HidePVElementsDirectories(plat::InstallerHandle) {
     char install_dir[plat::kMaxPath];
     if (!rov::ReadRegText(key.get(), "InstallDir", install_dir, sizeof(install_dir))) return 0;
     char folder[plat::kMaxPath];
-    if (Compose(folder, install_dir, "Content\\Pictures\\Pop Ups\\Pop Up Elements")) {
+    if (rov::TextJoin(folder, sizeof(folder), {install_dir, "Content\\Pictures\\Pop Ups\\Pop Up Elements"})) {
         plat::SetAttributes(folder, plat::kAttrHidden);
     }
     return 0;
@@ -112,14 +108,13 @@ extern "C" uint32_t ROV_ENTRY HideElementDirectories(plat::InstallerHandle sessi
                 rov::ReadRegText(key.get(), row->own_folder_value, content_dir, sizeof(content_dir));
     if (!read && !rov::ReadRegText(key.get(), "InstallDir", content_dir, sizeof(content_dir))) return 0;
     char sets_dir[plat::kMaxPath];
-    if (!Compose(sets_dir, content_dir, "Content\\Virtual Sets\\")) return 0;
+    if (!rov::TextJoin(sets_dir, sizeof(sets_dir), {content_dir, "Content\\Virtual Sets\\"})) return 0;
 
     // Each Elements folder keeps every bit it had and gains the hidden one.
     for (unsigned i = 0; i < cat::kVirtualSetCount; ++i) {
         char candidate[plat::kMaxPath];
-        if (!Compose(candidate, sets_dir, row->samples_layout ? SamplesFolderOf(i + 1) : "") ||
-            !rov::TextAppend(candidate, sizeof(candidate), cat::kVirtualSet[i]) ||
-            !rov::TextAppend(candidate, sizeof(candidate), "\\Elements")) {
+        const char* samples = row->samples_layout ? SamplesFolderOf(i + 1) : "";
+        if (!rov::TextJoin(candidate, sizeof(candidate), {sets_dir, samples, cat::kVirtualSet[i], "\\Elements"})) {
             continue;
         }
         uint32_t attributes = plat::GetAttributes(candidate);

@@ -59,9 +59,7 @@ extern "C" int16_t ROV_ENTRY DeleteHoltrunKeyboardShortcuts(const char* product_
     char profile[plat::kMaxPath];
     while (rov::NextSubfolder(&walk, root, profile, sizeof(profile))) {
         char path[plat::kMaxPath];
-        if (rov::TextCopy(path, sizeof(path), profile) && rov::TextAppend(path, sizeof(path), kShortcutsBefore) &&
-            rov::TextAppend(path, sizeof(path), product_folder) &&
-            rov::TextAppend(path, sizeof(path), kShortcutsAfter)) {
+        if (rov::TextJoin(path, sizeof(path), {profile, kShortcutsBefore, product_folder, kShortcutsAfter})) {
             plat::RemoveFile(path);
         }
     }

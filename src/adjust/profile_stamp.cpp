@@ -18,8 +18,7 @@ extern "C" uint32_t ROV_ENTRY ModifyFileTime(plat::InstallerHandle) {
     // A file that is missing, or whose path does not fit, is passed over.
     for (unsigned i = 0; i < cat::kProfileFileCount; ++i) {
         char path[plat::kMaxPath];
-        if (rov::TextCopy(path, sizeof(path), profiles_dir) &&
-            rov::TextAppend(path, sizeof(path), cat::kProfileFile[i])) {
+        if (rov::TextJoin(path, sizeof(path), {profiles_dir, cat::kProfileFile[i]})) {
             rov::StampWriteTime(path);
         }
     }

@@ -67,15 +67,6 @@ bool EndsWithBackslash(char* text) {
     return last != nullptr && last[1] == '\0';
 }
 
-// dest = the pieces one after another; false when they do not fit.
-bool Join(char* dest, uint32_t capacity, const char* const* pieces, uint32_t count) {
-    dest[0] = '\0';
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!rov::TextAppend(dest, capacity, pieces[i])) return false;
-    }
-    return true;
-}
-
 // "<folder>Bin\Launcher.exe" /lh<exe=Marquel.exe> /lh<ver=<version>> /lh<cls=<class>> "/lh<path=<folder>Bin\>" "%1"
 bool BuildOpenCommand(const char* folder, const char* version, char* command) {
     const char* const pieces[] = {
@@ -86,7 +77,7 @@ bool BuildOpenCommand(const char* folder, const char* version, char* command) {
         " \"/lh<path=", folder, "Bin\\>\"",
         " \"%1\"",
     };
-    return Join(command, kCommandCapacity, pieces, sizeof(pieces) / sizeof(pieces[0]));
+    return rov::TextJoin(command, kCommandCapacity, pieces);
 }
 
 // Creates (or opens) shell\subkey with full access and sets its default value.
@@ -131,8 +122,7 @@ extern "C" uint32_t ROV_ENTRY PowerPointShellExtInstall(plat::InstallerHandle se
     char open_command[kCommandCapacity];
     char run_command[kCommandCapacity];
     bool open_fits = BuildOpenCommand(folder, product_version, open_command);
-    bool run_fits = open_fits && rov::TextCopy(run_command, sizeof(run_command), open_command) &&
-                    rov::TextAppend(run_command, sizeof(run_command), " /autopresent");
+    bool run_fits = open_fits && rov::TextJoin(run_command, sizeof(run_command), {open_command, " /autopresent"});
 
     if (open_fits) WriteVerb(shell.get(), kOpenVerb, kOpenMenuText, kOpenVerbCommand, open_command);
     if (run_fits) WriteVerb(shell.get(), kRunVerb, kRunMenuText, kRunVerbCommand, run_command);

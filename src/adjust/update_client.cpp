@@ -3,6 +3,7 @@
 //
 // The client keeps one key per application below kAppsKey. These entries only
 // write into keys the client made: a key that is not there is never created.
+#include "frame/application.h"
 #include "frame/catalogue.h"
 #include "frame/entries.h"
 #include "frame/property.h"
@@ -45,8 +46,7 @@ void StampLastCheck(const char* path) {
 // kAppsKey followed by the application's name. Every name is a constant of the
 // library, so the key always fits.
 void ApplicationKey(const char* application, char* path) {
-    rov::TextCopy(path, plat::kMaxPath, kAppsKey);
-    rov::TextAppend(path, plat::kMaxPath, application);
+    rov::TextJoin(path, plat::kMaxPath, {kAppsKey, application});
 }
 
 void StampApplication(const char* application) {
@@ -64,12 +64,8 @@ void WriteText(plat::RegKey key, const char* name, const char* text) {
 extern "C" uint32_t ROV_ENTRY SetWiseUpdateLastCheck(plat::InstallerHandle session) {
     char id[kApplicationIdCapacity];
     if (!rov::ReadProperty(session, "QKAPPLICATION", id, sizeof(id))) return 0;
-    for (const cat::ApplicationInfo& app : cat::kApplications) {
-        if (rov::TextEqualNoCase(id, app.id)) {
-            StampApplication(app.update_name);
-            break;
-        }
-    }
+    const cat::ApplicationInfo* app = rov::FindApplication(id);
+    if (app != nullptr) StampApplication(app->update_name);
     return 0;
 }
 
@@ -92,8 +88,7 @@ extern "C" uint32_t ROV_ENTRY EditWiseUpdateForPV2ThemePack(plat::InstallerHandl
 
     // Each value is written whatever became of the other.
     char settings_url[kSettingsUrlCapacity];
-    if (rov::TextCopy(settings_url, sizeof(settings_url), cat::kUpdateHost) &&
-        rov::TextAppend(settings_url, sizeof(settings_url), kSettingsPath)) {
+    if (rov::TextJoin(settings_url, sizeof(settings_url), {cat::kUpdateHost, kSettingsPath})) {
         WriteText(key.get(), "SettingsURL", settings_url);
     }
     WriteText(key.get(), "Version", kThemePackVersion);

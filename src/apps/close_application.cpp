@@ -2,6 +2,7 @@
 // one close request to the main window, then a bounded wait for it to go.
 // Nothing is ended by force, and the caller is not told whether it went.
 #include "apps/close_wait.h"
+#include "frame/application.h"
 #include "frame/catalogue.h"
 #include "frame/entries.h"
 #include "frame/property.h"
@@ -71,15 +72,13 @@ void BuildPrompt(const char* name, char* prompt) {
 extern "C" uint32_t ROV_ENTRY CloseApplication(plat::InstallerHandle session) {
     char app[kApplicationIdCapacity];
     if (!rov::ReadProperty(session, "QKAPPLICATION", app, sizeof(app))) return 0;
-    for (const cat::ApplicationInfo& info : cat::kApplications) {
-        if (!rov::TextEqualNoCase(app, info.id)) continue;
-        const cat::MainWindow& main = info.main_window;
-        if (main.by == cat::MainWindowBy::Class) {
-            rov::CloseAndWait(rov::WindowCriterion::Class(cat::kWindowClassName[main.window_class]));
-        } else if (main.by == cat::MainWindowBy::Title) {
-            rov::CloseAndWait(rov::WindowCriterion::Title(main.title));
-        }
-        break;
+    const cat::ApplicationInfo* info = rov::FindApplication(app);
+    if (info == nullptr) return 0;
+    const cat::MainWindow& main = info->main_window;
+    if (main.by == cat::MainWindowBy::Class) {
+        rov::CloseAndWait(rov::WindowCriterion::Class(cat::kWindowClassName[main.window_class]));
+    } else if (main.by == cat::MainWindowBy::Title) {
+        rov::CloseAndWait(rov::WindowCriterion::Title(main.title));
     }
     return 0;
 }

@@ -113,4 +113,13 @@ bool TextAppend(char* dest, uint32_t capacity, const char* source) {
     return true;
 }
 
+bool TextJoin(char* dest, uint32_t capacity, const char* const* pieces, uint32_t count) {
+    if (capacity == 0) return false;
+    dest[0] = '\0';
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!TextAppend(dest, capacity, pieces[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace rov

@@ -34,6 +34,14 @@ uint32_t TextLength(const char* text);
 bool TextCopy(char* dest, uint32_t capacity, const char* source);
 bool TextAppend(char* dest, uint32_t capacity, const char* source);
 
+// dest = the pieces one after another, within capacity; false (and dest = "")
+// when the whole does not fit, so a path or command is never used cut short.
+bool TextJoin(char* dest, uint32_t capacity, const char* const* pieces, uint32_t count);
+template <uint32_t N>
+bool TextJoin(char* dest, uint32_t capacity, const char* const (&pieces)[N]) {
+    return TextJoin(dest, capacity, pieces, N);
+}
+
 // Bytes of the longest start of text made of whole characters and at most limit bytes long.
 uint32_t TextFitLength(const char* text, uint32_t limit);
 

@@ -53,10 +53,7 @@ void OpenPage(Page page, Opening how) {
     // The build-data checker keeps sites short enough; an address that still
     // did not fit would be a different page, so none is opened.
     char address[plat::kMaxPath];
-    if (!rov::TextCopy(address, sizeof(address), kAddresses[page].site) ||
-        !rov::TextAppend(address, sizeof(address), kAddresses[page].path)) {
-        return;
-    }
+    if (!rov::TextJoin(address, sizeof(address), {kAddresses[page].site, kAddresses[page].path})) return;
     if (how == Opening::kThroughExplorer) {
         plat::ShellPerform(kOpen, kExplorer, address, nullptr, plat::kShowNormal);
     } else {
