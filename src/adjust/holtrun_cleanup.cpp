@@ -12,17 +12,6 @@ namespace {
 const char kShortcutsBefore[] = "\\Local Settings\\Application Data\\Quenrow\\";
 const char kShortcutsAfter[] = "\\keyboard shortcuts.txt";
 
-// The caller names one folder inside the maker's per-user data folder. Anything
-// that could lead elsewhere (a separator, a drive, a parent reference) or that
-// names nothing is refused, so no file outside that folder can be deleted.
-bool IsOneFolderName(const char* name) {
-    char copy[plat::kMaxPath];
-    if (name == nullptr || name[0] == '\0' || !rov::TextCopy(copy, sizeof(copy), name)) return false;
-    if (rov::TextEqual(copy, "..")) return false;
-    return rov::TextFindLast(copy, '\\') == nullptr && rov::TextFindLast(copy, '/') == nullptr &&
-           rov::TextFindLast(copy, ':') == nullptr;
-}
-
 // The folder that holds every user's profile folder: the current user's
 // profile folder without its trailing backslashes and its last part. False
 // when the shell does not know it or no backslash is left to cut at.
@@ -49,7 +38,15 @@ extern "C" uint32_t ROV_ENTRY DeleteHoltrunRegKey(plat::InstallerHandle) {
 }
 
 extern "C" int16_t ROV_ENTRY DeleteHoltrunKeyboardShortcuts(const char* product_folder) {
-    if (!IsOneFolderName(product_folder)) return 0;
+    // The caller names one folder inside the maker's per-user data folder. Anything
+    // that could lead elsewhere (a separator, a drive, a parent reference) or that
+    // names nothing is refused, so no file outside that folder can be deleted.
+    // A name too long for the path is refused below, where the path is joined.
+    if (product_folder == nullptr || product_folder[0] == '\0' || rov::TextEqual(product_folder, "..")) return 0;
+    if (rov::TextFindLast(product_folder, '\\') != nullptr || rov::TextFindLast(product_folder, '/') != nullptr ||
+        rov::TextFindLast(product_folder, ':') != nullptr) {
+        return 0;
+    }
     char root[plat::kMaxPath];
     if (!ProfilesRoot(root)) return 0;
 

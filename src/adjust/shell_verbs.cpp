@@ -62,11 +62,6 @@ bool SafeInCommand(const char* text) {
     return true;
 }
 
-bool EndsWithBackslash(char* text) {
-    char* last = rov::TextFindLast(text, '\\');
-    return last != nullptr && last[1] == '\0';
-}
-
 // "<folder>Bin\Launcher.exe" /lh<exe=Marquel.exe> /lh<ver=<version>> /lh<cls=<class>> "/lh<path=<folder>Bin\>" "%1"
 bool BuildOpenCommand(const char* folder, const char* version, char* command) {
     const char* const pieces[] = {
@@ -115,7 +110,8 @@ extern "C" uint32_t ROV_ENTRY PowerPointShellExtInstall(plat::InstallerHandle se
     // No folder would point the verbs at "\Bin\Launcher.exe" on whatever drive is current.
     if (folder[0] == '\0') return 0;
     if (!SafeInCommand(folder) || !SafeInCommand(product_version)) return 0;
-    if (!EndsWithBackslash(folder)) rov::TextAppend(folder, sizeof(folder), "\\");
+    const char* last_backslash = rov::TextFindLast(folder, '\\');
+    if (last_backslash == nullptr || last_backslash[1] != '\0') rov::TextAppend(folder, sizeof(folder), "\\");
 
     // A command that does not fit its buffer skips its verb: half a command line
     // would start another program. The run command holds the open command.

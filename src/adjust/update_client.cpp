@@ -43,16 +43,15 @@ void StampLastCheck(const char* path) {
     plat::SetValue(key.get(), "LastCheck", plat::kRegDword, little_endian, sizeof(little_endian));
 }
 
-// kAppsKey followed by the application's name. Every name is a constant of the
-// library, so the key always fits.
-void ApplicationKey(const char* application, char* path) {
-    rov::TextJoin(path, plat::kMaxPath, {kAppsKey, application});
+// kAppsKey followed by the application's name. False when it does not fit: the
+// path is then empty, and an empty path would name the machine's root key.
+bool ApplicationKey(const char* application, char* path) {
+    return rov::TextJoin(path, plat::kMaxPath, {kAppsKey, application});
 }
 
 void StampApplication(const char* application) {
     char path[plat::kMaxPath];
-    ApplicationKey(application, path);
-    StampLastCheck(path);
+    if (ApplicationKey(application, path)) StampLastCheck(path);
 }
 
 void WriteText(plat::RegKey key, const char* name, const char* text) {
@@ -82,7 +81,7 @@ extern "C" int32_t ROV_ENTRY SetWiseUpdateLastCheckWSE(const char* path) {
 
 extern "C" uint32_t ROV_ENTRY EditWiseUpdateForPV2ThemePack(plat::InstallerHandle) {
     char path[plat::kMaxPath];
-    ApplicationKey(kPresviaApp, path);
+    if (!ApplicationKey(kPresviaApp, path)) return 0;
     rov::KeyHolder key;
     if (!key.Open(plat::RegRoot::LocalMachine, path, plat::kKeyWrite)) return 0;
 

@@ -18,6 +18,7 @@ plat::Window Find(const WindowCriterion& c) {
 
 void CloseAndWait(const WindowCriterion& criterion) {
     bool requested = false;
+    // At most kCloseMaxPauses + 1 look-ups (31) with kCloseMaxPauses pauses (30) between them.
     for (uint32_t lookups = 1;; ++lookups) {
         plat::Window window = Find(criterion);
         if (window == nullptr) return;

@@ -21,6 +21,15 @@ VersionStatus ReadVersionRecord(const char* path, plat::FixedVersion* version) {
     return VersionStatus::Success;
 }
 
+int CompareVersions(const VersionNumbers& a, const VersionNumbers& b) {
+    const uint16_t left[] = {a.major, a.minor, a.build, a.revision};
+    const uint16_t right[] = {b.major, b.minor, b.build, b.revision};
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (left[i] != right[i]) return left[i] > right[i] ? 1 : -1;
+    }
+    return 0;
+}
+
 bool ReadFileVersionText(const char* path, char* buffer, uint32_t capacity) {
     if (capacity == 0) return false;
     uint32_t count = capacity;

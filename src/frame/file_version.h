@@ -1,11 +1,12 @@
-// Versions of programs on disk, read the two ways the library reads them.
+// Versions of programs on disk, read the two ways the library reads them, and
+// the one version type the library compares.
 //
-// ReadFixedVersion owns the version.dll contract (size, block, root query): it
+// ReadVersionRecord owns the version.dll contract (size, block, root query): it
 // asks for the size of the program's version resource, allocates a block of that
 // size with plat::Allocate, reads the resource into it, queries the root block
 // ("\") for the fixed version record and frees the block on every path. Any
 // failing step (no file, no resource, no memory, unreadable block, no fixed
-// record) gives false and leaves *version untouched.
+// record) leaves *version untouched.
 //
 // ReadFileVersionText owns the MsiGetFileVersionA contract the way ReadProperty
 // owns MsiGetPropertyA's: true only when the installer reports the file's
@@ -22,15 +23,17 @@ namespace rov {
 
 enum class VersionStatus { Success, InvalidArgument, OutOfMemory, Failure };
 
-// The fixed record of the file at path. Failure covers a missing file, one
-// without a version resource and a resource without a fixed record.
+// The fixed record of the file at path. InvalidArgument for no path or no
+// output; Failure covers a missing file, one without a version resource and a
+// resource without a fixed record.
 VersionStatus ReadVersionRecord(const char* path, plat::FixedVersion* version);
 
 inline bool ReadFixedVersion(const char* path, plat::FixedVersion* version) {
     return ReadVersionRecord(path, version) == VersionStatus::Success;
 }
 
-// The four 16-bit numbers of one version of the fixed record.
+// One version of a program (its file version or its product version): four
+// 16-bit numbers, major.minor.build.revision.
 struct VersionNumbers {
     uint16_t major;
     uint16_t minor;
@@ -48,6 +51,10 @@ inline VersionNumbers FileNumbers(const plat::FixedVersion& v) {
     return VersionNumbers{static_cast<uint16_t>(v.file_ms >> 16), static_cast<uint16_t>(v.file_ms & 0xFFFF),
                           static_cast<uint16_t>(v.file_ls >> 16), static_cast<uint16_t>(v.file_ls & 0xFFFF)};
 }
+
+// 1 when a is greater, -1 when a is lower, 0 when equal: number by number from
+// major down, which orders the record's two words as one unsigned 64-bit number.
+int CompareVersions(const VersionNumbers& a, const VersionNumbers& b);
 
 bool ReadFileVersionText(const char* path, char* buffer, uint32_t capacity);
 

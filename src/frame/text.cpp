@@ -67,9 +67,9 @@ const char* TextFind(const char* haystack, const char* needle) {
     return n == 0 ? haystack : nullptr;
 }
 
-char* TextFindLast(char* text, char c) {
-    char* last = nullptr;
-    for (char* p = text; *p != '\0'; p += CharLength(p)) {
+const char* TextFindLast(const char* text, char c) {
+    const char* last = nullptr;
+    for (const char* p = text; *p != '\0'; p += CharLength(p)) {
         if (*p == c && CharLength(p) == 1) last = p;
     }
     return last;

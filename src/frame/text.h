@@ -23,7 +23,11 @@ bool TextEndsWithNoCase(const char* text, const char* suffix);
 const char* TextFind(const char* haystack, const char* needle);
 
 // Last occurrence of a single-byte character that is not a trail byte, or nullptr.
-char* TextFindLast(char* text, char c);
+const char* TextFindLast(const char* text, char c);
+// The same in a text the caller owns, for cutting it at the character found.
+inline char* TextFindLast(char* text, char c) {
+    return const_cast<char*>(TextFindLast(static_cast<const char*>(text), c));
+}
 
 // Upper-cases single-byte characters in place; double-byte characters stay.
 void TextUpper(char* text);

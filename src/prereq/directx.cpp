@@ -4,18 +4,14 @@
 #include "prereq/directx.h"
 
 #include "frame/entries.h"
+#include "frame/file_version.h"
 #include "frame/property.h"
 #include "frame/text.h"
 #include "platform/files.h"
-#include "prereq/file_version.h"
 
 namespace rov {
 
 namespace {
-
-constexpr FileVersion V(uint32_t major, uint32_t minor, uint32_t build, uint32_t revision) {
-    return MakeFileVersion(major, minor, build, revision);
-}
 
 enum class Rule : unsigned char {
     AtLeast,      // the whole version against one threshold, whatever its first number
@@ -29,14 +25,14 @@ const char kLetterByRevision = '?';
 struct LadderRow {
     const char* file;
     Rule rule;
-    FileVersion threshold;        // AtLeast; ByFileMajor: for file major 4
-    FileVersion major5_threshold; // ByFileMajor: for file major 5
+    VersionNumbers threshold;        // AtLeast; ByFileMajor: for file major 4
+    VersionNumbers major5_threshold; // ByFileMajor: for file major 5
     uint32_t major;
     uint32_t minor;
     char letter;
 };
 
-const FileVersion kNone = {0, 0};
+const VersionNumbers kNone = {0, 0, 0, 0};
 
 // Walked in this order. Every row that passes overwrites the result, so the
 // last one that passes gives the release, whatever an earlier row gave: rows are
@@ -44,21 +40,21 @@ const FileVersion kNone = {0, 0};
 // 12-13) share one reading of it; ddraw.dll is read afresh for each block.
 const LadderRow kLadder[] = {
     // file            rule                 threshold            major 5 threshold      result
-    {"ddraw.dll",    Rule::AtLeast,     V(4, 2, 0, 95),      kNone,                 1, 0, ' '},
-    {"ddraw.dll",    Rule::AtLeast,     V(4, 3, 0, 1096),    kNone,                 2, 0, ' '},
-    {"ddraw.dll",    Rule::AtLeast,     V(4, 4, 0, 68),      kNone,                 3, 0, ' '},
-    {"d3drg8x.dll",  Rule::AtLeast,     V(4, 4, 0, 70),      kNone,                 3, 0, 'a'},
-    {"ddraw.dll",    Rule::AtLeast,     V(4, 5, 0, 155),     kNone,                 5, 0, ' '},
-    {"ddraw.dll",    Rule::AtLeast,     V(4, 6, 0, 318),     kNone,                 6, 0, ' '},
-    {"ddraw.dll",    Rule::AtLeast,     V(4, 6, 0, 436),     kNone,                 6, 1, ' '},
-    {"dplayx.dll",   Rule::AtLeast,     V(4, 6, 3, 518),     kNone,                 6, 1, 'a'},
-    {"ddraw.dll",    Rule::AtLeast,     V(4, 7, 0, 700),     kNone,                 7, 0, ' '},
-    {"dinput.dll",   Rule::AtLeast,     V(4, 7, 0, 716),     kNone,                 7, 0, 'a'},
-    {"ddraw.dll",    Rule::ByFileMajor, V(4, 8, 0, 400),     V(5, 1, 2258, 400),    8, 0, ' '},
-    {"d3d8.dll",     Rule::ByFileMajor, V(4, 8, 1, 881),     V(5, 1, 2600, 881),    8, 1, ' '},
-    {"d3d8.dll",     Rule::ByFileMajor, V(4, 8, 1, 901),     V(5, 1, 2600, 901),    8, 1, 'a'},
-    {"mpg2splt.ax",  Rule::AtLeast,     V(6, 3, 1, 885),     kNone,                 8, 1, 'b'},
-    {"dpnet.dll",    Rule::ByFileMajor, V(4, 9, 0, 134),     V(5, 2, 3677, 134),    8, 2, ' '},
+    {"ddraw.dll",    Rule::AtLeast,     {4, 2, 0, 95},       kNone,                 1, 0, ' '},
+    {"ddraw.dll",    Rule::AtLeast,     {4, 3, 0, 1096},     kNone,                 2, 0, ' '},
+    {"ddraw.dll",    Rule::AtLeast,     {4, 4, 0, 68},       kNone,                 3, 0, ' '},
+    {"d3drg8x.dll",  Rule::AtLeast,     {4, 4, 0, 70},       kNone,                 3, 0, 'a'},
+    {"ddraw.dll",    Rule::AtLeast,     {4, 5, 0, 155},      kNone,                 5, 0, ' '},
+    {"ddraw.dll",    Rule::AtLeast,     {4, 6, 0, 318},      kNone,                 6, 0, ' '},
+    {"ddraw.dll",    Rule::AtLeast,     {4, 6, 0, 436},      kNone,                 6, 1, ' '},
+    {"dplayx.dll",   Rule::AtLeast,     {4, 6, 3, 518},      kNone,                 6, 1, 'a'},
+    {"ddraw.dll",    Rule::AtLeast,     {4, 7, 0, 700},      kNone,                 7, 0, ' '},
+    {"dinput.dll",   Rule::AtLeast,     {4, 7, 0, 716},      kNone,                 7, 0, 'a'},
+    {"ddraw.dll",    Rule::ByFileMajor, {4, 8, 0, 400},      {5, 1, 2258, 400},     8, 0, ' '},
+    {"d3d8.dll",     Rule::ByFileMajor, {4, 8, 1, 881},      {5, 1, 2600, 881},     8, 1, ' '},
+    {"d3d8.dll",     Rule::ByFileMajor, {4, 8, 1, 901},      {5, 1, 2600, 901},     8, 1, 'a'},
+    {"mpg2splt.ax",  Rule::AtLeast,     {6, 3, 1, 885},      kNone,                 8, 1, 'b'},
+    {"dpnet.dll",    Rule::ByFileMajor, {4, 9, 0, 134},      {5, 2, 3677, 134},     8, 2, ' '},
     {"d3d9.dll",     Rule::AnyVersion,  kNone,               kNone,                 9, 0, kLetterByRevision},
 };
 
@@ -89,13 +85,13 @@ char LetterOfRevision(uint32_t revision) {
     return ' ';
 }
 
-bool Passes(const LadderRow& row, FileVersion version) {
+bool Passes(const LadderRow& row, const VersionNumbers& version) {
     switch (row.rule) {
         case Rule::AtLeast:
-            return CompareFileVersions(version, row.threshold) >= 0;
+            return CompareVersions(version, row.threshold) >= 0;
         case Rule::ByFileMajor:
-            if (FileMajor(version) == 4) return CompareFileVersions(version, row.threshold) >= 0;
-            if (FileMajor(version) == 5) return CompareFileVersions(version, row.major5_threshold) >= 0;
+            if (version.major == 4) return CompareVersions(version, row.threshold) >= 0;
+            if (version.major == 5) return CompareVersions(version, row.major5_threshold) >= 0;
             return false;
         case Rule::AnyVersion:
             return true;
@@ -115,17 +111,19 @@ void DetectDirectXVersion(DirectXVersion* found) {
 
     const char* read_file = nullptr;  // the file of the current reading
     bool readable = false;
-    FileVersion version = kNone;
+    VersionNumbers version = kNone;
     for (const LadderRow& row : kLadder) {
         if (read_file == nullptr || !TextEqual(read_file, row.file)) {
             char path[kSystemFilePathCapacity];
-            readable = SystemFilePath(dir, row.file, path) && ReadFileVersion(path, &version) == VersionStatus::Success;
+            plat::FixedVersion record;
+            readable = SystemFilePath(dir, row.file, path) && ReadFixedVersion(path, &record);
+            if (readable) version = FileNumbers(record);
             read_file = row.file;
         }
         if (!readable || !Passes(row, version)) continue;
         found->major = row.major;
         found->minor = row.minor;
-        found->letter = row.letter == kLetterByRevision ? LetterOfRevision(FileRevision(version)) : row.letter;
+        found->letter = row.letter == kLetterByRevision ? LetterOfRevision(version.revision) : row.letter;
     }
 }
 

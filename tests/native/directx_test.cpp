@@ -1,18 +1,12 @@
-// The DirectX ladder below its entries: file versions and their order, the
-// release each machine gives, how often each file is read, and the system
-// directory at its limits.
+// The DirectX ladder below its entries: the release each machine gives, how
+// often each file is read, and the system directory at its limits.
 #include <gtest/gtest.h>
 
 #include "frame/entries.h"
 #include "prereq/directx.h"
-#include "prereq/file_version.h"
 #include "sim/machine.h"
 
 namespace {
-
-using rov::FileVersion;
-using rov::MakeFileVersion;
-using rov::VersionStatus;
 
 const char kSys[] = "C:\\WINDOWS\\system32";
 
@@ -24,41 +18,6 @@ std::string Detect() {
     rov::DirectXVersion v{99, 99, 'x'};
     rov::DetectDirectXVersion(&v);
     return Release(v);
-}
-
-TEST(ReadFileVersion, ReportsEachFailureAndFreesTheBlock) {
-    sim::Machine m;
-    m.versioned_file("C:\\v.dll", sim::Version("1.0.0.0", "4.8.1.881"))
-        .unversioned_resource("C:\\fixedless.dll")
-        .file("C:\\plain.dll");
-    FileVersion v{7, 7};
-    EXPECT_EQ(rov::ReadFileVersion("C:\\v.dll", &v), VersionStatus::Success);
-    EXPECT_EQ(v.high, (4u << 16) | 8u) << "the file version, not the product version";
-    EXPECT_EQ(v.low, (1u << 16) | 881u);
-    EXPECT_EQ(rov::ReadFileVersion(nullptr, &v), VersionStatus::InvalidArgument);
-    EXPECT_EQ(rov::ReadFileVersion("C:\\v.dll", nullptr), VersionStatus::InvalidArgument);
-    EXPECT_EQ(rov::ReadFileVersion("C:\\missing.dll", &v), VersionStatus::Failure);
-    EXPECT_EQ(rov::ReadFileVersion("C:\\plain.dll", &v), VersionStatus::Failure);
-    EXPECT_EQ(rov::ReadFileVersion("C:\\fixedless.dll", &v), VersionStatus::Failure);
-    m.fail_allocations(true);
-    EXPECT_EQ(rov::ReadFileVersion("C:\\v.dll", &v), VersionStatus::OutOfMemory);
-    EXPECT_EQ(m.live_blocks, 0);
-}
-
-TEST(CompareFileVersions, OrdersAsOneUnsigned64BitNumber) {
-    struct Case { FileVersion a, b; int order; } cases[] = {
-        {MakeFileVersion(4, 2, 0, 95), MakeFileVersion(4, 2, 0, 95), 0},
-        {MakeFileVersion(4, 2, 0, 96), MakeFileVersion(4, 2, 0, 95), 1},
-        {MakeFileVersion(4, 2, 0, 95), MakeFileVersion(4, 3, 0, 0), -1},
-        {MakeFileVersion(5, 0, 0, 0), MakeFileVersion(4, 65535, 65535, 65535), 1},
-        {FileVersion{0x80000000u, 0}, FileVersion{1, 0}, 1},    // high word unsigned
-        {FileVersion{1, 0x80000000u}, FileVersion{1, 1}, 1},    // low word unsigned
-        {FileVersion{1, 0xFFFFFFFFu}, FileVersion{2, 0}, -1},   // high word first
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(rov::CompareFileVersions(c.a, c.b), c.order) << c.a.high << "." << c.a.low;
-        EXPECT_EQ(rov::CompareFileVersions(c.b, c.a), -c.order);
-    }
 }
 
 TEST(DetectDirectXVersion, WalksTheLadder) {

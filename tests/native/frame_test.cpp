@@ -104,7 +104,7 @@ TEST(Text, WalksDoubleByteCharactersWhole) {
     EXPECT_EQ(rov::TextFind("\x95" "Bin", "Bin"), nullptr) << "matched inside a character";
     const char both[] = "\x95" "BinBin";
     EXPECT_EQ(rov::TextFind(both, "Bin"), both + 4);
-    char path[] = "C:\\\x95\\x";
+    const char path[] = "C:\\\x95\\x";
     EXPECT_EQ(rov::TextFindLast(path, '\\'), path + 2) << "a trail byte taken for a backslash";
     char upper[] = "a\x82\x61z";
     rov::TextUpper(upper);

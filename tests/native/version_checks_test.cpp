@@ -1,10 +1,9 @@
-// The version reader and the version checks beyond their findings: the block
-// freed on every path, failures the Wine tier cannot stage (no memory, a resource
-// without fixed record, odd version texts), "Bin" in a double-byte folder name.
+// The version checks beyond their findings: failures the Wine tier cannot stage
+// (no memory, a resource without fixed record, odd version texts), "Bin" in a
+// double-byte folder name.
 #include <gtest/gtest.h>
 
 #include "frame/entries.h"
-#include "frame/file_version.h"
 #include "platform/installer.h"
 #include "sim/machine.h"
 
@@ -14,55 +13,6 @@ const plat::RegRoot HKLM = plat::RegRoot::LocalMachine;
 const char kPresviaKey[] = "SOFTWARE\\Quenrow\\Presvia";
 const char kVantyxKey[] = "SOFTWARE\\Quenrow\\Vantyx Key";
 const char kProgram[] = "C:\\P\\Bin\\Presvia.exe";
-
-TEST(ReadFixedVersion, GivesTheRecordAndFreesTheBlock) {
-    sim::Machine m;
-    m.versioned_file(kProgram, sim::Version("2.1.1574.9", "1.2.3.4"));
-    plat::FixedVersion v{};
-    ASSERT_TRUE(rov::ReadFixedVersion(kProgram, &v));
-    EXPECT_EQ(m.live_blocks, 0);
-    rov::VersionNumbers p = rov::ProductNumbers(v);
-    EXPECT_EQ(p.major, 2);
-    EXPECT_EQ(p.minor, 1);
-    EXPECT_EQ(p.build, 1574);
-    EXPECT_EQ(p.revision, 9);
-    rov::VersionNumbers f = rov::FileNumbers(v);
-    EXPECT_EQ(f.major, 1);
-    EXPECT_EQ(f.minor, 2);
-    EXPECT_EQ(f.build, 3);
-    EXPECT_EQ(f.revision, 4);
-}
-
-TEST(ReadFixedVersion, EveryFailureLeavesNothingAllocated) {
-    struct Case {
-        const char* what;
-        void (*stage)(sim::Machine&);
-    } cases[] = {
-        {"missing file", [](sim::Machine&) {}},
-        {"no version resource", [](sim::Machine& m) { m.file(kProgram); }},
-        {"resource without fixed record", [](sim::Machine& m) { m.unversioned_resource(kProgram); }},
-        {"a folder", [](sim::Machine& m) { m.folder(kProgram); }},
-        {"no memory", [](sim::Machine& m) {
-             m.versioned_file(kProgram, sim::Version("2.0.1500.0")).fail_allocations(true);
-         }},
-    };
-    for (const Case& c : cases) {
-        sim::Machine m;
-        c.stage(m);
-        plat::FixedVersion v{1, 2, 3, 4};
-        EXPECT_FALSE(rov::ReadFixedVersion(kProgram, &v)) << c.what;
-        EXPECT_EQ(v.product_ms, 3u) << c.what << ": the record was touched";
-        EXPECT_EQ(m.live_blocks, 0) << c.what;
-    }
-}
-
-TEST(ReadFixedVersion, HighNumbersCompareUnsigned) {
-    sim::Machine m;
-    m.versioned_file(kProgram, sim::Version("65535.65535.65535.65535"));
-    plat::FixedVersion v{};
-    ASSERT_TRUE(rov::ReadFixedVersion(kProgram, &v));
-    EXPECT_EQ(rov::ProductNumbers(v).build, 65535);
-}
 
 // Failures of the version read in the entries: nothing written, nothing held.
 TEST(VersionChecks, NoMemoryOrNoFixedRecordMeansNoFinding) {

@@ -1,4 +1,11 @@
 // The process list: kernel32 toolhelp, ANSI records.
+//
+// PROCESSENTRY32, Process32First and Process32Next name the ANSI record and
+// exports only while UNICODE is undefined; with it they become the wide ones and
+// szExeFile would hold wide characters. Refuse such a build rather than read them.
+#ifdef UNICODE
+#error "processes.cpp reads the ANSI toolhelp records: build it without UNICODE"
+#endif
 #include <windows.h>
 #include <tlhelp32.h>
 
