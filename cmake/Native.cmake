@@ -14,12 +14,15 @@ target_include_directories(rovendal_sim PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAK
 
 find_package(GTest REQUIRED)
 enable_testing()
-include(GoogleTest)
 
+# Every GoogleTest case in one process: each case builds its own simulated
+# machine, so none needs a process of its own, and starting one per case under
+# the sanitizers costs minutes for what runs in under a second. One case alone:
+# build/native/native_tests --gtest_filter='Suite.Case'.
 file(GLOB ROVENDAL_NATIVE_TESTS CONFIGURE_DEPENDS tests/native/*.cpp tests/scenarios/*.cpp)
 add_executable(native_tests ${ROVENDAL_NATIVE_TESTS})
 target_link_libraries(native_tests PRIVATE rovendal_sim GTest::gtest GTest::gtest_main)
-gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST)
+add_test(NAME native_tests COMMAND native_tests)
 
 # The build data's checker, against broken copies of the shipped file.
 add_test(NAME build_data_checks

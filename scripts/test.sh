@@ -19,9 +19,28 @@ tier() {  # tier NAME COMMAND...
     fi
 }
 
+# The GoogleTest binary runs once, every case in one process, beside the two
+# checker scripts. Full output in build/logs/native.log; on failure the failing
+# cases are named by the binary's own "[  FAILED  ]" lines.
 native() {
-    cmake --preset native >/dev/null && cmake --build --preset native >/dev/null &&
-        ctest --preset native -j2 --output-on-failure | tail -n 3
+    local log=build/logs/native.log
+    mkdir -p build/logs
+    cmake --preset native >/dev/null && cmake --build --preset native >/dev/null || return 1
+    if ctest --preset native -j2 -V >"$log" 2>&1; then
+        grep -h -E '^[0-9]+: \[  PASSED  \]' "$log" | sed 's/^[0-9]*: /  native_tests: /'
+        tail -n 3 "$log" | grep -v '^$'
+    else
+        grep -h -E '^[0-9]+: \[  FAILED  \] [^ ]+\.[^ ]+' "$log" |
+            sed -E 's/^[0-9]+: \[  FAILED  \] ([^ ,]+).*/  FAILED  \1/' | sort -u
+        # A sanitizer stops the whole binary: name the case it was running.
+        if grep -q -E '^[0-9]+: \[ RUN      \]' "$log" && ! grep -q -E '^[0-9]+: \[==========\] .* ran\.' "$log"; then
+            grep -h -E '^[0-9]+: \[ RUN      \]' "$log" | tail -n 1 | sed -E 's/.*\] /  STOPPED IN  /'
+            grep -h -E '^[0-9]+: .*(runtime error|ERROR: AddressSanitizer)' "$log" | sed 's/^[0-9]*: /  /' | head -n 3
+        fi
+        grep -A 10 '^The following tests FAILED:' "$log" | grep -v -e '^Errors while running' -e '^$'
+        echo "  (full output: $log)"
+        return 1
+    fi
 }
 fuzz_short() {  # a target that no longer builds or crashes at once fails here
     scripts/fuzz.sh 5
