@@ -152,11 +152,21 @@ std::vector<Scenario> ApplicationScenarios() {
         {" must closed in order to continue with patch process.\nWould you like to close  now?\n", "",
          plat::kMbOkCancel}};
     s.push_back(no_name);
-    // A window that does not answer is passed over; the search goes on.
+    // A window that does not answer is still known by its caption: it is the
+    // one asked to close. Its thread never handles the request, so the wait
+    // runs its full length.
     Machine hung = holtrun;
     hung.windows.insert(hung.windows.begin(), Window{"RovendalOtherClass", u"Stuck - Holtrun", false, {}, true});
-    Scenario passed_over = Closing("holtrun_patch_hung_window_passed_over", hung, holtrun_patch, 1,
-                                   {{0, true, 0}, {1, false, 1}}, 1, 2);
+    Scenario by_caption = Closing("holtrun_patch_hung_window_matched_by_caption", hung, holtrun_patch, 1,
+                                  {{0, true, 0}, {1, true, 0}}, 30, 31);
+    by_caption.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
+    s.push_back(by_caption);
+    // A hung window without the mark is passed over; the search goes on.
+    Machine hung_other = holtrun;
+    hung_other.windows.insert(hung_other.windows.begin(),
+                              Window{"RovendalOtherClass", u"Stuck - Other", false, {}, true});
+    Scenario passed_over = Closing("holtrun_patch_hung_window_without_mark_passed_over", hung_other, holtrun_patch,
+                                   1, {{0, true, 0}, {1, false, 1}}, 1, 2);
     passed_over.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
     s.push_back(passed_over);
 
