@@ -8,6 +8,7 @@
 
 #include "frame/entries.h"
 #include "platform/message_box.h"
+#include "platform/os_version.h"
 #include "sim/machine.h"
 
 namespace {
@@ -122,13 +123,33 @@ TEST(InstallerIdle, HoldsTheLibraryAndOneSnapshotPerCount) {
     EXPECT_EQ(m.open_handles(), 0);
 }
 
-TEST(InstallerIdle, UnreadableFirstRecordCountsAsOneAndEndsTheWaitOnNt) {
-    sim::Machine m;
-    m.process("msiexec.exe").process("msiexec.exe");
-    m.process_first_read_fails = true;
-    EXPECT_EQ(InstallerIdle(), 1);
-    EXPECT_TRUE(m.sleeps.empty());
-    EXPECT_EQ(m.open_handles(), 0);
+// A process list that cannot be read, whether no snapshot is taken or its first
+// record fails, ends the wait on every system. Should a poll be made after all,
+// the list becomes readable and free of installers after three, so the case
+// still ends.
+TEST(InstallerIdle, UnreadableProcessListEndsTheWait) {
+    struct Case { const char* what; uint32_t platform; bool no_snapshot; } cases[] = {
+        {"NT, no snapshot", plat::kPlatformWin32Nt, true},
+        {"NT, first record fails", plat::kPlatformWin32Nt, false},
+        {"outside NT, no snapshot", 1, true},
+        {"outside NT, first record fails", 1, false},
+    };
+    for (const Case& c : cases) {
+        sim::Machine m;
+        m.platform_id = c.platform;
+        m.process("msiexec.exe").process("msiexec.exe");
+        m.process_snapshot_fails = c.no_snapshot;
+        m.process_first_read_fails = !c.no_snapshot;
+        m.while_sleeping = [](sim::Machine& machine) {
+            if (machine.sleeps.size() < 3) return;
+            machine.process_snapshot_fails = machine.process_first_read_fails = false;
+            machine.processes.clear();
+            machine.process("explorer.exe");
+        };
+        EXPECT_EQ(InstallerIdle(), 1) << c.what;
+        EXPECT_TRUE(m.sleeps.empty()) << c.what << ": waited " << m.sleeps.size() << " polls";
+        EXPECT_EQ(m.open_handles(), 0) << c.what;
+    }
 }
 
 }  // namespace

@@ -205,7 +205,8 @@ std::vector<Scenario> ApplicationScenarios() {
         m.processes = {{n.exe, kPoll}};
         s.push_back(Waiting(std::string("installer_idle_name_") + n.name, m, 1, n.counts ? 1 : 0, n.wine_skip));
     }
-    // Without the installer nothing is counted; an unreadable process list counts 1.
+    // Without the installer nothing is counted; a process list that cannot be
+    // read ends the wait at once, on NT and elsewhere.
     Machine missing;
     missing.installer_library = InstallerLibrary::Missing;
     missing.processes = {{"msiexec.exe"}, {"msiexec.exe"}};
@@ -217,6 +218,8 @@ std::vector<Scenario> ApplicationScenarios() {
     unreadable.process_list_fails = true;
     unreadable.processes = {{"msiexec.exe"}, {"msiexec.exe"}};
     s.push_back(Waiting("installer_idle_nt_process_list_fails", unreadable, 1, 0));
+    unreadable.platform_id = 1;
+    s.push_back(Waiting("installer_idle_other_process_list_fails", unreadable, 1, 0));
     return s;
 }
 
