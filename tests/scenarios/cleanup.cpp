@@ -89,7 +89,8 @@ std::vector<Scenario> CleanupScenarios() {
         locked.keys = {{HKCR, open + "\\command", true}};
         Expect part;
         part.keys = {{HKCR, open + "\\command", true}, {HKCR, open + "\\ddeexec", false}};
-        s.push_back(Leaves("holtrun_open_verb_partly_locked", locked, {"_DeleteHoltrunRegKey@4", {}}, part));
+        s.push_back(Leaves("holtrun_open_verb_partly_locked", locked, {"_DeleteHoltrunRegKey@4", {}}, part,
+                           "Wine opens any key for deletion, whatever its security says"));
 
         Machine no_open;
         no_open.keys = {{HKCR, std::string(kHoltrunClass) + "\\Print"}};
