@@ -17,7 +17,7 @@ const uint32_t kApplicationIdCapacity = 64;
 const uint32_t kTitleCapacity = 256;
 const uint32_t kTitleRoom = 255;
 // A window whose thread is busy or stuck must not hold up the search for ever:
-// it gets this long to answer, then it is passed over.
+// it gets this long to answer, then its stored caption is read instead.
 const uint32_t kTitleReadTimeoutMs = 1000;
 const plat::WideChar kHoltrunMark[] = u" - Holtrun";
 
@@ -48,7 +48,12 @@ struct TitleSearch {
 bool TakeHoltrunTitle(plat::Window window, void* context) {
     TitleSearch* search = static_cast<TitleSearch*>(context);
     plat::WideChar title[kTitleCapacity] = {};
-    if (!plat::ReadWideTitle(window, title, kTitleRoom, kTitleReadTimeoutMs)) return true;
+    // The window is asked first, as it may answer with more than its caption;
+    // one that does not answer in time is still known by the caption the
+    // system keeps for it, read without asking it, in the same room.
+    if (!plat::ReadWideTitle(window, title, kTitleRoom, kTitleReadTimeoutMs)) {
+        plat::ReadStoredWideTitle(window, title, kTitleRoom);
+    }
     title[kTitleCapacity - 1] = 0;
     if (!WideContains(title, kHoltrunMark)) return true;
     for (uint32_t i = 0; i < kTitleCapacity; ++i) search->captured[i] = title[i];

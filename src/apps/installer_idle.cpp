@@ -16,21 +16,22 @@ const char kInstallerProgram[] = "MSIEXEC.EXE";
 const int32_t kBusyCountNt = 2;
 const int32_t kBusyCountOther = 1;
 
-// Installer processes running now; 1 when the list cannot be read.
-int32_t CountInstallerProcesses() {
+// Counts the installer processes running now into *count; false when the
+// process list cannot be read (no snapshot, or its first record fails).
+bool CountInstallerProcesses(int32_t* count) {
     plat::ProcessSnapshot snapshot = plat::OpenProcessSnapshot();
-    if (snapshot == nullptr) return 1;
+    if (snapshot == nullptr) return false;
     plat::ProcessEntry entry;
-    int32_t count = 1;
-    if (plat::FirstProcess(snapshot, &entry)) {
-        count = 0;
+    bool readable = plat::FirstProcess(snapshot, &entry);
+    *count = 0;
+    if (readable) {
         do {
             // Only the end of the name is looked at, so a full path counts too.
-            if (rov::TextEndsWithNoCase(entry.exe_name, kInstallerProgram)) ++count;
+            if (rov::TextEndsWithNoCase(entry.exe_name, kInstallerProgram)) ++*count;
         } while (plat::NextProcess(snapshot, &entry));
     }
     plat::CloseProcessSnapshot(snapshot);
-    return count;
+    return readable;
 }
 
 }  // namespace
@@ -44,7 +45,11 @@ extern "C" int16_t ROV_ENTRY InstallerIdle() {
         return 0;
     }
     const int32_t busy = plat::OsPlatformId() == plat::kPlatformWin32Nt ? kBusyCountNt : kBusyCountOther;
-    while (CountInstallerProcesses() >= busy) plat::SleepFor(kPollMs);
+    // A list that cannot be read tells nothing about other installations, and
+    // would tell nothing on the next poll either: it ends the wait rather than
+    // keep this installation waiting for ever.
+    int32_t running = 0;
+    while (CountInstallerProcesses(&running) && running >= busy) plat::SleepFor(kPollMs);
     plat::ReleaseLibrary(msi);
     return 1;
 }

@@ -15,6 +15,11 @@
 //   given up at once. false when no answer came: the buffer then holds nothing
 //   usable. On true the window wrote at most capacity characters; the caller
 //   still terminates the text itself, as a window may answer without one.
+// - ReadStoredWideTitle, as InternalGetWindowText gives it: copies the caption
+//   the system keeps for the window, at most capacity - 1 wide characters and a
+//   terminator, without sending the window anything, so a window whose thread
+//   is busy or stuck is read at once. The buffer always ends up terminated
+//   (capacity > 0); a caption that cannot be read reads as "".
 // - PostWindowMessage, as PostMessageA gives it: puts the message into the
 //   window's queue and returns without waiting for it to be handled; false when
 //   it could not be posted. Nothing is opened, so nothing needs closing.
@@ -40,6 +45,7 @@ Window FindTopWindowByTitle(const char* title);
 Window FindTopWindowByWideTitle(const WideChar* title);
 void EnumerateTopWindows(WindowVisitor visit, void* context);
 bool ReadWideTitle(Window window, WideChar* buffer, uint32_t capacity, uint32_t timeout_ms);
+void ReadStoredWideTitle(Window window, WideChar* buffer, uint32_t capacity);
 bool PostWindowMessage(Window window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 }  // namespace plat

@@ -1,12 +1,14 @@
 // Closing applications and the installer wait beyond the shared scenarios:
 // the window renamed while the user is asked, the prompt's bounds, the room
-// and time-out of each title read, and what the wait holds while it pauses.
+// and time-out of each title read and caption read, and what the wait holds
+// while it pauses.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "frame/entries.h"
 #include "platform/message_box.h"
+#include "platform/os_version.h"
 #include "sim/machine.h"
 
 namespace {
@@ -61,23 +63,47 @@ TEST(CloseHoltrunPatch, LongNamesAreShortenedToFitThePrompt) {
 }
 
 // Titles are read with room for 255 characters, so a mark beyond the 254th is
-// not seen; a title of 254 characters is looked for whole.
-TEST(CloseHoltrunPatch, ReadsTitlesWithBoundedRoomAndTime) {
+// not seen; a title of 254 characters is looked for whole. A window that does
+// not answer has its stored caption read in the same room, and is seen alike.
+TEST(CloseHoltrunPatch, ReadsTitlesWithBoundedRoom) {
     std::u16string fits = std::u16string(244, u'x') + u" - Holtrun";
     std::u16string beyond = std::u16string(245, u'x') + u" - Holtrun";
+    for (bool hung : {false, true}) {
+        sim::Machine m;
+        m.window("Long", beyond).window("Fits", fits);
+        for (sim::Window& w : m.windows) w.hung = hung;
+        EXPECT_EQ(CloseHoltrunPatch("Holtrun"), 1) << "hung " << hung;
+        EXPECT_EQ(m.title_read_rooms, (std::vector<uint32_t>{255, 255}));
+        const std::vector<uint32_t> caption_rooms = hung ? std::vector<uint32_t>(2, 255) : std::vector<uint32_t>();
+        EXPECT_EQ(m.caption_read_rooms, caption_rooms);
+        ASSERT_FALSE(m.window_lookups.empty());
+        EXPECT_EQ(m.window_lookups[0], "wide title " + std::string(244, 'x') + " - Holtrun") << "hung " << hung;
+        EXPECT_EQ(m.posted.size(), 1u) << "hung " << hung;
+        for (const sim::PostedMessage& p : m.posted) EXPECT_EQ(p.window, 1u);
+    }
+}
+
+// Each window that does not answer costs one wait of at most a second, then its
+// caption is read at once: a search past many busy windows ends, and finds the
+// one it looks for although that one does not answer either.
+TEST(CloseHoltrunPatch, BusyWindowsCostOneBoundedWaitEach) {
     sim::Machine m;
-    m.window("Stuck", u"Stuck - Holtrun").window("Long", beyond).window("Fits", fits);
-    m.windows[0].hung = true;
-    EXPECT_EQ(CloseHoltrunPatch("Holtrun"), 1);
-    EXPECT_EQ(m.title_read_rooms, (std::vector<uint32_t>{255, 255, 255}));
+    for (int i = 0; i < 5; ++i) m.window("Busy", u"Busy");
+    m.window("Busy", u"Report.hpj - Holtrun");
+    for (sim::Window& w : m.windows) w.hung = true;
+    m.message_box_answers = {plat::kIdCancel};  // ends the call before the close wait
+    uint64_t start = m.clock;
+    EXPECT_EQ(CloseHoltrunPatch("Holtrun"), -1);
+    ASSERT_EQ(m.title_read_timeouts.size(), 6u);
+    uint64_t waited_ms = 0;
     for (uint32_t timeout : m.title_read_timeouts) {
         EXPECT_GT(timeout, 0u);
-        EXPECT_LE(timeout, 5000u) << "a stuck window holds the search too long";
+        EXPECT_LE(timeout, 1000u) << "a busy window holds the search too long";
+        waited_ms += timeout;
     }
-    ASSERT_EQ(m.window_lookups.size(), 2u);
-    EXPECT_EQ(m.window_lookups[0], "wide title " + std::string(244, 'x') + " - Holtrun");
-    EXPECT_EQ(m.windows[2].close_requests, 1);
-    EXPECT_EQ(m.windows[1].close_requests, 0);
+    EXPECT_EQ(m.clock - start, waited_ms * 10000u) << "the caption reads took time";
+    EXPECT_EQ(m.caption_read_rooms.size(), 6u);
+    EXPECT_EQ(m.message_boxes.size(), 1u);
 }
 
 // The installer library is asked for by its plain name and held through the
@@ -97,13 +123,33 @@ TEST(InstallerIdle, HoldsTheLibraryAndOneSnapshotPerCount) {
     EXPECT_EQ(m.open_handles(), 0);
 }
 
-TEST(InstallerIdle, UnreadableFirstRecordCountsAsOneAndEndsTheWaitOnNt) {
-    sim::Machine m;
-    m.process("msiexec.exe").process("msiexec.exe");
-    m.process_first_read_fails = true;
-    EXPECT_EQ(InstallerIdle(), 1);
-    EXPECT_TRUE(m.sleeps.empty());
-    EXPECT_EQ(m.open_handles(), 0);
+// A process list that cannot be read, whether no snapshot is taken or its first
+// record fails, ends the wait on every system. Should a poll be made after all,
+// the list becomes readable and free of installers after three, so the case
+// still ends.
+TEST(InstallerIdle, UnreadableProcessListEndsTheWait) {
+    struct Case { const char* what; uint32_t platform; bool no_snapshot; } cases[] = {
+        {"NT, no snapshot", plat::kPlatformWin32Nt, true},
+        {"NT, first record fails", plat::kPlatformWin32Nt, false},
+        {"outside NT, no snapshot", 1, true},
+        {"outside NT, first record fails", 1, false},
+    };
+    for (const Case& c : cases) {
+        sim::Machine m;
+        m.platform_id = c.platform;
+        m.process("msiexec.exe").process("msiexec.exe");
+        m.process_snapshot_fails = c.no_snapshot;
+        m.process_first_read_fails = !c.no_snapshot;
+        m.while_sleeping = [](sim::Machine& machine) {
+            if (machine.sleeps.size() < 3) return;
+            machine.process_snapshot_fails = machine.process_first_read_fails = false;
+            machine.processes.clear();
+            machine.process("explorer.exe");
+        };
+        EXPECT_EQ(InstallerIdle(), 1) << c.what;
+        EXPECT_TRUE(m.sleeps.empty()) << c.what << ": waited " << m.sleeps.size() << " polls";
+        EXPECT_EQ(m.open_handles(), 0) << c.what;
+    }
 }
 
 }  // namespace

@@ -152,11 +152,21 @@ std::vector<Scenario> ApplicationScenarios() {
         {" must closed in order to continue with patch process.\nWould you like to close  now?\n", "",
          plat::kMbOkCancel}};
     s.push_back(no_name);
-    // A window that does not answer is passed over; the search goes on.
+    // A window that does not answer is still known by its caption: it is the
+    // one asked to close. Its thread never handles the request, so the wait
+    // runs its full length.
     Machine hung = holtrun;
     hung.windows.insert(hung.windows.begin(), Window{"RovendalOtherClass", u"Stuck - Holtrun", false, {}, true});
-    Scenario passed_over = Closing("holtrun_patch_hung_window_passed_over", hung, holtrun_patch, 1,
-                                   {{0, true, 0}, {1, false, 1}}, 1, 2);
+    Scenario by_caption = Closing("holtrun_patch_hung_window_matched_by_caption", hung, holtrun_patch, 1,
+                                  {{0, true, 0}, {1, true, 0}}, 30, 31);
+    by_caption.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
+    s.push_back(by_caption);
+    // A hung window without the mark is passed over; the search goes on.
+    Machine hung_other = holtrun;
+    hung_other.windows.insert(hung_other.windows.begin(),
+                              Window{"RovendalOtherClass", u"Stuck - Other", false, {}, true});
+    Scenario passed_over = Closing("holtrun_patch_hung_window_without_mark_passed_over", hung_other, holtrun_patch,
+                                   1, {{0, true, 0}, {1, false, 1}}, 1, 2);
     passed_over.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
     s.push_back(passed_over);
 
@@ -195,7 +205,8 @@ std::vector<Scenario> ApplicationScenarios() {
         m.processes = {{n.exe, kPoll}};
         s.push_back(Waiting(std::string("installer_idle_name_") + n.name, m, 1, n.counts ? 1 : 0, n.wine_skip));
     }
-    // Without the installer nothing is counted; an unreadable process list counts 1.
+    // Without the installer nothing is counted; a process list that cannot be
+    // read ends the wait at once, on NT and elsewhere.
     Machine missing;
     missing.installer_library = InstallerLibrary::Missing;
     missing.processes = {{"msiexec.exe"}, {"msiexec.exe"}};
@@ -207,6 +218,8 @@ std::vector<Scenario> ApplicationScenarios() {
     unreadable.process_list_fails = true;
     unreadable.processes = {{"msiexec.exe"}, {"msiexec.exe"}};
     s.push_back(Waiting("installer_idle_nt_process_list_fails", unreadable, 1, 0));
+    unreadable.platform_id = 1;
+    s.push_back(Waiting("installer_idle_other_process_list_fails", unreadable, 1, 0));
     return s;
 }
 

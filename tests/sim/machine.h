@@ -44,7 +44,7 @@ struct RegValue {
 };
 
 struct RegKeyNode {
-    bool deny_write = false;         // opens for reading, refuses write access (KEY_WRITE, KEY_ALL_ACCESS)
+    bool deny_write = false;         // opens for reading, refuses write and delete access (KEY_WRITE, DELETE)
     bool fail_value_writes = false;  // RegSetValueExA on this key fails
     std::set<std::string, NoCaseLess> failing_values;  // RegSetValueExA of these names fails
     std::map<std::string, std::unique_ptr<RegKeyNode>, NoCaseLess> subkeys;
@@ -90,9 +90,9 @@ struct Window {
     std::string class_name;
     std::u16string title;
     bool ignores_close = false;  // WM_CLOSE leaves it open
-    bool hung = false;           // its thread answers no sent message
+    bool hung = false;           // its thread answers no sent message and handles nothing posted
     std::optional<uint64_t> gone_at;
-    int close_requests = 0;      // WM_CLOSE messages posted to it
+    int close_requests = 0;      // WM_CLOSE messages it handled
 };
 
 // A message posted to a window, as the library posted it.
@@ -227,6 +227,7 @@ public:
     int window_enumerations = 0;
     std::vector<uint32_t> title_read_timeouts;  // the time-out of each title read, in order
     std::vector<uint32_t> title_read_rooms;     // the room given for each title, in characters
+    std::vector<uint32_t> caption_read_rooms;   // the room of each stored caption read, in characters
     std::vector<PostedMessage> posted;
 
     // --- processes, libraries, operating system --------------------------------

@@ -97,13 +97,26 @@ bool ReadWideTitle(Window window, WideChar* buffer, uint32_t capacity, uint32_t 
     return true;
 }
 
+// The stored caption is there whether or not the window's thread answers, and
+// reading it takes no time.
+void ReadStoredWideTitle(Window window, WideChar* buffer, uint32_t capacity) {
+    sim::Machine& m = sim::current();
+    m.caption_read_rooms.push_back(capacity);
+    if (capacity == 0) return;
+    const sim::Window& w = m.windows.at(Index(window));
+    size_t n = w.title.size() < capacity - 1 ? w.title.size() : capacity - 1;
+    for (size_t i = 0; i < n; ++i) buffer[i] = w.title[i];
+    buffer[n] = 0;
+}
+
+// A hung window's thread never gets to what is posted: it stays queued.
 bool PostWindowMessage(Window window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     sim::Machine& m = sim::current();
     size_t index = Index(window);
     if (index >= m.windows.size() || !m.window_open(index)) return false;
     m.posted.push_back({index, message, wparam, lparam});
     sim::Window& w = m.windows[index];
-    if (message == kWmClose) {
+    if (message == kWmClose && !w.hung) {
         ++w.close_requests;
         if (!w.ignores_close) w.gone_at = m.clock;
     }

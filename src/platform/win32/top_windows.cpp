@@ -42,6 +42,17 @@ bool ReadWideTitle(Window window, WideChar* buffer, uint32_t capacity, uint32_t 
     return answered != 0;
 }
 
+void ReadStoredWideTitle(Window window, WideChar* buffer, uint32_t capacity) {
+    if (capacity == 0) return;
+    buffer[0] = 0;
+    int copied = InternalGetWindowText(Handle(window), reinterpret_cast<wchar_t*>(buffer), static_cast<int>(capacity));
+    // The call terminates what it copies; terminating at its count as well
+    // keeps the text within the buffer whatever it answers.
+    if (copied < 0) copied = 0;
+    if (static_cast<uint32_t>(copied) > capacity - 1) copied = static_cast<int>(capacity - 1);
+    buffer[copied] = 0;
+}
+
 bool PostWindowMessage(Window window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     return PostMessageA(Handle(window), message, wparam, lparam) != 0;
 }
