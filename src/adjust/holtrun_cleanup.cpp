@@ -2,6 +2,7 @@
 // user's keyboard-shortcut file.
 #include "adjust/folder_search.h"
 #include "frame/entries.h"
+#include "frame/registry_tree.h"
 #include "frame/registry_value.h"
 #include "frame/text.h"
 #include "platform/shell.h"
@@ -44,7 +45,7 @@ bool ProfilesRoot(char* root) {
 extern "C" uint32_t ROV_ENTRY DeleteHoltrunRegKey(plat::InstallerHandle) {
     rov::KeyHolder shell;
     if (!shell.Open(plat::RegRoot::ClassesRoot, "Holtrun.Project\\shell", plat::kKeyDelete)) return 0;
-    plat::DeleteTree(shell.get(), "Open");
+    rov::DeleteKeyTree(shell.get(), "Open");
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "frame/catalogue.h"
 #include "frame/entries.h"
 #include "frame/property.h"
+#include "frame/registry_tree.h"
 #include "frame/registry_value.h"
 #include "frame/text.h"
 
@@ -135,8 +136,8 @@ extern "C" uint32_t ROV_ENTRY PowerPointShellExtUninstall(plat::InstallerHandle)
     for (uint32_t version = kNewestClassVersion; version >= 1; --version) {
         rov::KeyHolder shell;
         if (!OpenShellKey(version, &shell)) continue;
-        if (plat::DeleteTree(shell.get(), kOpenVerb) != plat::kErrSuccess) continue;
-        if (plat::DeleteTree(shell.get(), kRunVerb) == plat::kErrSuccess) break;
+        if (rov::DeleteKeyTree(shell.get(), kOpenVerb) != plat::kErrSuccess) continue;
+        if (rov::DeleteKeyTree(shell.get(), kRunVerb) == plat::kErrSuccess) break;
     }
     return 0;
 }

@@ -82,6 +82,15 @@ std::vector<Scenario> CleanupScenarios() {
         gone.keys = {{HKCR, open, false}, {HKCR, std::string(kHoltrunClass) + "\\Print", true}};
         s.push_back(Leaves("holtrun_open_verb_deleted", m, {"_DeleteHoltrunRegKey@4", {}}, gone));
 
+        // A key below "Open" that refuses deletion keeps itself and "Open";
+        // the rest of the tree is still deleted, and the entry returns 0.
+        Machine locked;
+        locked.values = {Text(HKCR, open + "\\ddeexec", "", "[open(\"%1\")]")};
+        locked.keys = {{HKCR, open + "\\command", true}};
+        Expect part;
+        part.keys = {{HKCR, open + "\\command", true}, {HKCR, open + "\\ddeexec", false}};
+        s.push_back(Leaves("holtrun_open_verb_partly_locked", locked, {"_DeleteHoltrunRegKey@4", {}}, part));
+
         Machine no_open;
         no_open.keys = {{HKCR, std::string(kHoltrunClass) + "\\Print"}};
         Expect kept;

@@ -44,7 +44,7 @@ struct RegValue {
 };
 
 struct RegKeyNode {
-    bool deny_write = false;         // opens for reading, refuses write access (KEY_WRITE, KEY_ALL_ACCESS)
+    bool deny_write = false;         // opens for reading, refuses write and delete access (KEY_WRITE, DELETE)
     bool fail_value_writes = false;  // RegSetValueExA on this key fails
     std::set<std::string, NoCaseLess> failing_values;  // RegSetValueExA of these names fails
     std::map<std::string, std::unique_ptr<RegKeyNode>, NoCaseLess> subkeys;

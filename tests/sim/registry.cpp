@@ -1,6 +1,9 @@
 // Registry of the simulated machine: case-insensitive key and value names, keys
-// that refuse write access, values of any type copied as stored.
+// that refuse write access, values of any type copied as stored. Each handle
+// keeps the access it was opened with, and every operation checks the right it
+// needs on it, as Windows does.
 #include <cstring>
+#include <iterator>
 
 #include "platform/registry.h"
 #include "sim/machine.h"
@@ -13,11 +16,29 @@ struct RegKeyObject {
 };
 
 namespace {
-const uint32_t kWriteBits = 0x0006;  // KEY_SET_VALUE | KEY_CREATE_SUB_KEY
+// What a key closed to writing refuses: changing it, and deleting it.
+const uint32_t kRefusedByClosedKey = kKeySetValue | kKeyCreateSubKey | kKeyDelete;
+
+bool Refuses(const sim::RegKeyNode& node, uint32_t access) {
+    return node.deny_write && (access & kRefusedByClosedKey) != 0;
+}
+
+bool Grants(RegKey key, uint32_t right) { return (key->access & right) == right; }
 
 RegKeyObject* Opened(sim::RegKeyNode* node, uint32_t access) {
     ++sim::current().open_keys;
     return new RegKeyObject{node, access};
+}
+
+// parent\path, or nullptr when a key on the way is missing.
+sim::RegKeyNode* FindBelow(sim::RegKeyNode* parent, const char* path) {
+    sim::RegKeyNode* node = parent;
+    for (const std::string& part : sim::SplitPath(path == nullptr ? "" : path)) {
+        auto it = node->subkeys.find(part);
+        if (it == node->subkeys.end()) return nullptr;
+        node = it->second.get();
+    }
+    return node;
 }
 }  // namespace
 
@@ -26,13 +47,25 @@ uint32_t OpenKey(RegRoot root, const char* path, uint32_t access, RegKey* key) {
     *key = nullptr;
     sim::RegKeyNode* node = m.find_key(root, path == nullptr ? "" : path);
     if (node == nullptr) return kErrFileNotFound;
-    if (node->deny_write && (access & kWriteBits) != 0) return kErrAccessDenied;
+    if (Refuses(*node, access)) return kErrAccessDenied;
+    *key = Opened(node, access);
+    return kErrSuccess;
+}
+
+// The parent handle's own rights do not matter for a relative open.
+uint32_t OpenSubKey(RegKey parent, const char* subkey, uint32_t access, RegKey* key) {
+    *key = nullptr;
+    if (parent == nullptr) return kErrInvalidHandle;
+    sim::RegKeyNode* node = FindBelow(parent->node, subkey);
+    if (node == nullptr) return kErrFileNotFound;
+    if (Refuses(*node, access)) return kErrAccessDenied;
     *key = Opened(node, access);
     return kErrSuccess;
 }
 
 uint32_t QueryValue(RegKey key, const char* name, uint32_t* type, void* data, uint32_t* size) {
     if (key == nullptr) return kErrInvalidHandle;
+    if (!Grants(key, kKeyQueryValue)) return kErrAccessDenied;
     sim::Machine& m = sim::current();
     if (m.stager != nullptr) m.stager->value(m, *key->node, name == nullptr ? "" : name, data == nullptr ? 0 : *size);
     auto it = key->node->values.find(name == nullptr ? "" : name);
@@ -54,7 +87,7 @@ uint32_t CreateKey(RegKey parent, const char* subkey, uint32_t access, RegKey* k
     for (const std::string& part : sim::SplitPath(subkey == nullptr ? "" : subkey)) {
         auto& slot = node->subkeys[part];
         if (!slot) {
-            if ((parent->access & 0x0004) == 0 || node->deny_write) {  // KEY_CREATE_SUB_KEY
+            if (!Grants(parent, kKeyCreateSubKey) || node->deny_write) {
                 if (!slot) node->subkeys.erase(part);
                 return kErrAccessDenied;
             }
@@ -62,14 +95,14 @@ uint32_t CreateKey(RegKey parent, const char* subkey, uint32_t access, RegKey* k
         }
         node = slot.get();
     }
-    if (node->deny_write && (access & kWriteBits) != 0) return kErrAccessDenied;
+    if (Refuses(*node, access)) return kErrAccessDenied;
     *key = Opened(node, access);
     return kErrSuccess;
 }
 
 uint32_t SetValue(RegKey key, const char* name, uint32_t type, const void* data, uint32_t size) {
     if (key == nullptr) return kErrInvalidHandle;
-    if ((key->access & 0x0002) == 0) return kErrAccessDenied;  // KEY_SET_VALUE
+    if (!Grants(key, kKeySetValue)) return kErrAccessDenied;
     if (key->node->fail_value_writes || key->node->failing_values.count(name == nullptr ? "" : name) != 0) {
         return kErrAccessDenied;
     }
@@ -78,20 +111,35 @@ uint32_t SetValue(RegKey key, const char* name, uint32_t type, const void* data,
     return kErrSuccess;
 }
 
-uint32_t DeleteTree(RegKey parent, const char* subkey) {
+uint32_t EnumSubKey(RegKey key, uint32_t index, char* name, uint32_t capacity) {
+    if (key == nullptr) return kErrInvalidHandle;
+    if (!Grants(key, kKeyEnumerateSubKeys)) return kErrAccessDenied;
+    if (index >= key->node->subkeys.size()) return kErrNoMoreItems;
+    auto it = key->node->subkeys.begin();
+    std::advance(it, index);
+    const std::string& found = it->first;
+    if (found.size() + 1 > capacity) return kErrMoreData;
+    std::memcpy(name, found.c_str(), found.size() + 1);
+    return kErrSuccess;
+}
+
+// Windows opens the key itself for DELETE; the parent handle's rights do not matter.
+uint32_t DeleteKey(RegKey parent, const char* subkey) {
     if (parent == nullptr) return kErrInvalidHandle;
     std::vector<std::string> parts = sim::SplitPath(subkey == nullptr ? "" : subkey);
     if (parts.empty()) return kErrInvalidParameter;
-    sim::RegKeyNode* node = parent->node;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto it = node->subkeys.find(parts[i]);
-        if (it == node->subkeys.end()) return kErrFileNotFound;
-        node = it->second.get();
+    std::string leaf = parts.back();
+    parts.pop_back();
+    sim::RegKeyNode* holder = parent->node;
+    for (const std::string& part : parts) {
+        auto it = holder->subkeys.find(part);
+        if (it == holder->subkeys.end()) return kErrFileNotFound;
+        holder = it->second.get();
     }
-    auto it = node->subkeys.find(parts.back());
-    if (it == node->subkeys.end()) return kErrFileNotFound;
-    if (it->second->deny_write) return kErrAccessDenied;
-    node->subkeys.erase(it);
+    auto it = holder->subkeys.find(leaf);
+    if (it == holder->subkeys.end()) return kErrFileNotFound;
+    if (Refuses(*it->second, kKeyDelete) || !it->second->subkeys.empty()) return kErrAccessDenied;
+    holder->subkeys.erase(it);
     return kErrSuccess;
 }
 

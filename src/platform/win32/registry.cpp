@@ -25,6 +25,13 @@ uint32_t OpenKey(RegRoot root, const char* path, uint32_t access, RegKey* key) {
     return static_cast<uint32_t>(result);
 }
 
+uint32_t OpenSubKey(RegKey parent, const char* subkey, uint32_t access, RegKey* key) {
+    HKEY opened = nullptr;
+    LONG result = RegOpenKeyExA(reinterpret_cast<HKEY>(parent), subkey, 0, access, &opened);
+    *key = (result == ERROR_SUCCESS) ? reinterpret_cast<RegKey>(opened) : nullptr;
+    return static_cast<uint32_t>(result);
+}
+
 uint32_t QueryValue(RegKey key, const char* name, uint32_t* type, void* data, uint32_t* size) {
     DWORD value_type = 0;
     DWORD n = *size;
@@ -48,8 +55,14 @@ uint32_t SetValue(RegKey key, const char* name, uint32_t type, const void* data,
         RegSetValueExA(reinterpret_cast<HKEY>(key), name, 0, type, static_cast<const BYTE*>(data), size));
 }
 
-uint32_t DeleteTree(RegKey parent, const char* subkey) {
-    return static_cast<uint32_t>(RegDeleteTreeA(reinterpret_cast<HKEY>(parent), subkey));
+uint32_t EnumSubKey(RegKey key, uint32_t index, char* name, uint32_t capacity) {
+    DWORD length = capacity;
+    return static_cast<uint32_t>(
+        RegEnumKeyExA(reinterpret_cast<HKEY>(key), index, name, &length, nullptr, nullptr, nullptr, nullptr));
+}
+
+uint32_t DeleteKey(RegKey parent, const char* subkey) {
+    return static_cast<uint32_t>(RegDeleteKeyA(reinterpret_cast<HKEY>(parent), subkey));
 }
 
 void CloseKey(RegKey key) {
