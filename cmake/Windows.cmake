@@ -71,17 +71,20 @@ add_library(Rovendal SHARED
     "${ROVENDAL_DEF}")
 target_include_directories(Rovendal PRIVATE "${CMAKE_SOURCE_DIR}/src" "${GEN_DIR}")
 target_compile_options(Rovendal PRIVATE ${ROVENDAL_DLL_FLAGS})
+target_compile_definitions(Rovendal PRIVATE ${ROVENDAL_FLOOR_DEFINES})
 set_target_properties(Rovendal PROPERTIES PREFIX "" OUTPUT_NAME "Rovendal")
 # No start files and no default libraries: no C runtime start-up, TLS
 # callbacks, atexit table or msvcrt.dll. Auto-import of data would need the
-# runtime's pseudo-relocation pass, so it is refused at link time. Not even
-# libgcc: the code needs none of its helpers, and its objects bring unwind
-# tables along. A frame larger than a page would call the stack probe
-# ___chkstk_ms and then fail to link here, instead of running unprobed.
+# runtime's pseudo-relocation pass, so it is refused at link time. libgcc (a
+# static archive that imports nothing) stays for the one helper GCC calls by
+# itself: the stack probe ___chkstk_ms of a frame larger than a page (the
+# key-tree delete's), which touches each guard page in turn. Its other helpers
+# are kept out of reach: i686's 64-bit division, for one, would bring unwind
+# tables the PE check refuses.
 target_link_options(Rovendal PRIVATE ${ROVENDAL_REPRODUCIBLE_LINK} -nostdlib -s -Wl,--gc-sections
     -Wl,--entry,${ROVENDAL_ENTRY_POINT} -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
-target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version gdi32 shell32 wininet)
+target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version gdi32 shell32 wininet gcc)
 
 # What a setup author takes beside the DLL: the diagnostic host, the C header
 # with its import library, and the WiX include and fragment.
