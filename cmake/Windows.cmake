@@ -81,7 +81,11 @@ set_target_properties(Rovendal PROPERTIES PREFIX "" OUTPUT_NAME "Rovendal")
 # key-tree delete's), which touches each guard page in turn. Its other helpers
 # are kept out of reach: i686's 64-bit division, for one, would bring unwind
 # tables the PE check refuses.
+# The linker's map (not shipped) lets the PE check see that no constructor or
+# destructor was linked in: nothing would run them.
+set(ROVENDAL_LINK_MAP "${CMAKE_BINARY_DIR}/Rovendal.map")
 target_link_options(Rovendal PRIVATE ${ROVENDAL_REPRODUCIBLE_LINK} -nostdlib -s -Wl,--gc-sections
+    -Wl,-Map,${ROVENDAL_LINK_MAP}
     -Wl,--entry,${ROVENDAL_ENTRY_POINT} -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
 target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version gdi32 shell32 wininet gcc)

@@ -13,6 +13,8 @@ file itself (no third-party modules) and checks:
     and no section its start-up code brings (.tls, .CRT, .eh_frame);
   * (--import-floor) every import is listed in the import-floor table at the
     given Windows version or older;
+  * (--link-map) the linker's map shows no constructor or destructor linked in:
+    without the C runtime nothing would ever run them;
   * the version resource names the product and the company;
   * (i386 only) every return reachable from each export's code is `ret $N`
     for an `@N` name (plain `ret` for `@0`), by following the disassembly
@@ -285,6 +287,24 @@ def check_no_c_runtime(pe, imports):
     return problems
 
 
+# An input section of GCC's constructor or destructor tables in a linker map:
+# " .ctors   0x69dc102c   0x4 ct.o".
+MAP_TABLE_ENTRY = re.compile(r"^ (\.(?:ctors?|dtors?|init_array|fini_array)(?:\.\S+)?)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$")
+
+
+def check_no_constructors(map_path):
+    problems = []
+    with open(map_path, encoding="latin-1") as f:
+        for line in f:
+            m = MAP_TABLE_ENTRY.match(line.rstrip("\n"))
+            if m and int(m.group(2), 16):
+                source = m.group(3).strip()
+                member = re.search(r"\(([^()]*)\)$", source)  # archive(object)
+                problems.append("links a %s entry from %s: nothing runs it, the DLL has no C runtime"
+                                % (m.group(1), member.group(1) if member else os.path.basename(source)))
+    return problems
+
+
 def check_import_floor(imports, table, table_name, floor):
     problems = []
     for dll, names in sorted(imports.items()):
@@ -491,6 +511,7 @@ def main():
     ap.add_argument("--company", default="Quenrow")
     ap.add_argument("--import-floor", metavar="TABLE",
                     help="table of the functions the DLL may import and the oldest Windows of each")
+    ap.add_argument("--link-map", metavar="MAP", help="the linker's map of the DLL (-Wl,-Map)")
     ap.add_argument("--floor", default="0x0500",
                     help="oldest Windows the DLL must load on, as _WIN32_WINNT (0x0500) or 5.0")
     args = ap.parse_args()
@@ -539,6 +560,8 @@ def main():
         elif low not in SYSTEM_DLLS and not low.startswith(("api-ms-win-", "ext-ms-win-")):
             problems.append("imports %s, which is not a Windows system DLL" % dll)
     problems += check_no_c_runtime(pe, imports)
+    if args.link_map:
+        problems += check_no_constructors(args.link_map)
     floor_checked = ""
     if args.import_floor:
         floor = parse_version(args.floor)
@@ -564,8 +587,9 @@ def main():
         print("FAIL %s: %s" % (os.path.basename(args.dll), p))
     if problems:
         return 1
-    print("ok %s (%s): %d exports as listed%s, system imports only%s, no C runtime, version resource present"
-          % (args.dll, args.arch, len(exports), checked, floor_checked))
+    print("ok %s (%s): %d exports as listed%s, system imports only%s, no C runtime%s, version resource present"
+          % (args.dll, args.arch, len(exports), checked, floor_checked,
+             " and no constructors" if args.link_map else ""))
     return 0
 
 

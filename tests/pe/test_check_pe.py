@@ -23,6 +23,8 @@ FAULTS = {
     "a TLS section": ["a .tls section", "C runtime is back"],
     "a constructor table": ["a .CRT section", "C runtime is back"],
     "DWARF unwind tables": ["a .eh_frame section", "C runtime is back"],
+    "a constructor nothing runs": ["links a .ctors entry from faulty.c", "nothing runs it"],
+    "a destructor nothing runs": ["links a .dtors entry from faulty.c", "nothing runs it"],
 }
 RIGHT = ["_Good@4", "_TwoTexts@8", "_Forwarding@4", "_DeletesTree@4", "_MeasuresText@4"]
 
