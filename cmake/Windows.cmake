@@ -1,16 +1,29 @@
 # Rovendal.dll: the logic linked with the Win32 platform layer.
 #
 # Small and quick to load (the script host loads it afresh for every call): no
-# exceptions, no RTTI, size-optimised, the GCC runtime linked statically so only
-# Windows system DLLs are imported.
+# exceptions, no RTTI, size-optimised, and no C runtime at all. The loader calls
+# the library's own DllMain; nothing runs at load or unload, and only Windows
+# system DLLs are imported.
+
+# The oldest Windows the shipped files run on: Windows 2000 (NT 5.0), with the
+# Internet Explorer 5 it came with. The headers then declare nothing newer, so a
+# newer call fails to compile; the PE check holds the DLL's imports to the same
+# floor through tests/pe/import_floor.txt.
+set(ROVENDAL_WINDOWS_FLOOR 0x0500)
+set(ROVENDAL_FLOOR_DEFINES _WIN32_WINNT=${ROVENDAL_WINDOWS_FLOOR} WINVER=${ROVENDAL_WINDOWS_FLOOR}
+    _WIN32_IE=0x0500)
+
 # Two builds of one commit give the same bytes: no link time stamp in the PE
 # header, and no build folder in anything compiled.
 set(ROVENDAL_REPRODUCIBLE_LINK -Wl,--no-insert-timestamp)
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>"
                     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
 
+# Without loop-pattern distribution GCC keeps our loops as loops instead of
+# calling C library routines (strlen, memset) the DLL does not link.
 set(ROVENDAL_DLL_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -fno-threadsafe-statics -ffunction-sections -fdata-sections -Wall -Wextra)
+    -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections
+    -Wall -Wextra)
 # On x86-64 the system finds its way up the stack through the unwind tables:
 # without them a structured exception raised below one of our frames never
 # reaches the guard around the Internet calls (platform/exception_guard.h).
@@ -21,6 +34,7 @@ endif()
 
 rovendal_logic_target(rovendal_logic)
 target_compile_options(rovendal_logic PRIVATE ${ROVENDAL_DLL_FLAGS})
+target_compile_definitions(rovendal_logic PRIVATE ${ROVENDAL_FLOOR_DEFINES})
 
 file(GLOB ROVENDAL_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 
@@ -36,24 +50,52 @@ endif()
 configure_file(src/frame/version.rc.in "${CMAKE_BINARY_DIR}/version.rc" @ONLY)
 enable_language(RC)
 
+# The entry point is DllMain itself: the i686 stdcall symbol, the plain x64 one.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ROVENDAL_ENTRY_POINT DllMain)
+else()
+    set(ROVENDAL_ENTRY_POINT _DllMain@12)
+endif()
+
+# memory_routines.cpp stands in for the C library's memcpy and kin: GCC must not
+# see them as the built-ins they replace.
+set_source_files_properties(src/frame/memory_routines.cpp PROPERTIES
+    COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+
 add_library(Rovendal SHARED
     $<TARGET_OBJECTS:rovendal_logic>
     ${ROVENDAL_WIN32_SOURCES}
     src/frame/dllmain.cpp
+    src/frame/memory_routines.cpp
     "${CMAKE_BINARY_DIR}/version.rc"
     "${ROVENDAL_DEF}")
 target_include_directories(Rovendal PRIVATE "${CMAKE_SOURCE_DIR}/src" "${GEN_DIR}")
 target_compile_options(Rovendal PRIVATE ${ROVENDAL_DLL_FLAGS})
+target_compile_definitions(Rovendal PRIVATE ${ROVENDAL_FLOOR_DEFINES})
 set_target_properties(Rovendal PROPERTIES PREFIX "" OUTPUT_NAME "Rovendal")
-target_link_options(Rovendal PRIVATE ${ROVENDAL_REPRODUCIBLE_LINK} -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
+# No start files and no default libraries: no C runtime start-up, TLS
+# callbacks, atexit table or msvcrt.dll. Auto-import of data would need the
+# runtime's pseudo-relocation pass, so it is refused at link time. libgcc (a
+# static archive that imports nothing) stays for the one helper GCC calls by
+# itself: the stack probe ___chkstk_ms of a frame larger than a page (the
+# key-tree delete's), which touches each guard page in turn. Its other helpers
+# are kept out of reach: i686's 64-bit division, for one, would bring unwind
+# tables the PE check refuses.
+# The linker's map (not shipped) lets the PE check see that no constructor or
+# destructor was linked in: nothing would run them.
+set(ROVENDAL_LINK_MAP "${CMAKE_BINARY_DIR}/Rovendal.map")
+target_link_options(Rovendal PRIVATE ${ROVENDAL_REPRODUCIBLE_LINK} -nostdlib -s -Wl,--gc-sections
+    -Wl,-Map,${ROVENDAL_LINK_MAP}
+    -Wl,--entry,${ROVENDAL_ENTRY_POINT} -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
-target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version gdi32 shell32 wininet)
+target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version gdi32 shell32 wininet gcc)
 
 # What a setup author takes beside the DLL: the diagnostic host, the C header
 # with its import library, and the WiX include and fragment.
 add_executable(rovendal-run src/run/rovendal_run.cpp)
 target_include_directories(rovendal-run PRIVATE "${CMAKE_SOURCE_DIR}/src" "${GEN_DIR}")
 target_compile_options(rovendal-run PRIVATE -Os -Wall -Wextra)
+target_compile_definitions(rovendal-run PRIVATE ${ROVENDAL_FLOOR_DEFINES})
 target_link_options(rovendal-run PRIVATE ${ROVENDAL_REPRODUCIBLE_LINK} -s -static -static-libgcc -static-libstdc++)
 target_link_libraries(rovendal-run PRIVATE msi)
 

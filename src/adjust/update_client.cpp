@@ -25,10 +25,28 @@ const char kThemePackVersion[] = "2.02.1577.0";
 // A host name holds at most 253 characters (the build data is checked for it).
 const uint32_t kSettingsUrlCapacity = 256 + sizeof(kSettingsPath);
 
-// Seconds since 1970-01-01 00:00:00 UTC, truncated to 32 bits.
+// value / divisor for a divisor below 2^24, a byte at a time in 32-bit steps:
+// the i686 DLL links no C runtime, so it has no 64-bit division routine.
+uint64_t DivideByBytes(uint64_t value, uint32_t divisor) {
+    uint64_t quotient = 0;
+    uint32_t remainder = 0;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        uint32_t part = (remainder << 8) | static_cast<uint32_t>((value >> shift) & 0xFF);
+        quotient = (quotient << 8) | (part / divisor);
+        remainder = part % divisor;
+    }
+    return quotient;
+}
+static_assert(plat::kFileTimePerSecond < (1u << 24), "DivideByBytes takes divisors below 2^24");
+
+// Seconds since 1970-01-01 00:00:00 UTC, truncated to 32 bits (a clock set
+// before 1970 counts back from 0).
 uint32_t SecondsSince1970() {
-    int64_t since = static_cast<int64_t>(plat::SystemTimeNow() - plat::kFileTimeOf1970);
-    return static_cast<uint32_t>(since / static_cast<int64_t>(plat::kFileTimePerSecond));
+    uint64_t now = plat::SystemTimeNow();
+    if (now >= plat::kFileTimeOf1970) {
+        return static_cast<uint32_t>(DivideByBytes(now - plat::kFileTimeOf1970, plat::kFileTimePerSecond));
+    }
+    return 0u - static_cast<uint32_t>(DivideByBytes(plat::kFileTimeOf1970 - now, plat::kFileTimePerSecond));
 }
 
 // Writes "LastCheck" into HKLM\path when that key opens for writing; the

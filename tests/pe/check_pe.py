@@ -9,6 +9,12 @@ file itself (no third-party modules) and checks:
   * the export names are exactly the left-hand names of the module-definition
     file: none missing, none extra, no undecorated alias;
   * only Windows system DLLs are imported (no MinGW runtime DLLs);
+  * no C runtime: nothing imported from msvcrt.dll (or the universal runtime)
+    and no section its start-up code brings (.tls, .CRT, .eh_frame);
+  * (--import-floor) every import is listed in the import-floor table at the
+    given Windows version or older;
+  * (--link-map) the linker's map shows no constructor or destructor linked in:
+    without the C runtime nothing would ever run them;
   * the version resource names the product and the company;
   * (i386 only) every return reachable from each export's code is `ret $N`
     for an `@N` name (plain `ret` for `@0`), by following the disassembly
@@ -30,6 +36,16 @@ SYSTEM_DLLS = {
     "wininet.dll", "msvcrt.dll", "ntdll.dll", "comctl32.dll", "ucrtbase.dll",
 }
 RUNTIME_DLL_PREFIXES = ("libgcc_s", "libstdc++", "libwinpthread")
+# The DLL links no C runtime: an import from these, or a section its start-up
+# code brings (TLS callbacks, constructor tables, DWARF unwind tables), means
+# the runtime is back.
+C_RUNTIME_DLLS = ("msvcrt.dll", "ucrtbase.dll")
+C_RUNTIME_DLL_PREFIXES = ("api-ms-win-crt-",)
+C_RUNTIME_SECTIONS = (".tls", ".CRT", ".eh_frame")
+# NT versions by name, for the findings of the import-floor check.
+WINDOWS_NAMES = {(5, 0): "Windows 2000", (5, 1): "Windows XP", (5, 2): "Windows Server 2003",
+                 (6, 0): "Windows Vista", (6, 1): "Windows 7", (6, 2): "Windows 8",
+                 (6, 3): "Windows 8.1", (10, 0): "Windows 10"}
 
 
 class PEError(Exception):
@@ -231,6 +247,78 @@ def read_def(path):
     return names
 
 
+def parse_version(text):
+    """"5.0" -> (5, 0); "0x0501" (a _WIN32_WINNT value) -> (5, 1)."""
+    if text.lower().startswith("0x"):
+        value = int(text, 16)
+        return (value >> 8, value & 0xFF)
+    major, minor = text.split(".")
+    return (int(major), int(minor))
+
+
+def windows_name(version):
+    return "%s (%d.%d)" % (WINDOWS_NAMES.get(version, "Windows"), version[0], version[1])
+
+
+def read_import_floor(path):
+    """{(dll, function): NT version} from the table; dll in lower case."""
+    table = {}
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.split("#", 1)[0].split()
+            if not line:
+                continue
+            if len(line) < 3:
+                raise ValueError("%s:%d: expected: dll function version" % (path, number))
+            table[(line[0].lower(), line[1])] = parse_version(line[2])
+    return table
+
+
+def check_no_c_runtime(pe, imports):
+    problems = []
+    for dll, names in sorted(imports.items()):
+        if dll.lower() in C_RUNTIME_DLLS or dll.lower().startswith(C_RUNTIME_DLL_PREFIXES):
+            problems += ["imports %s!%s: the C runtime is back (the DLL links none)" % (dll, name)
+                         for name in names]
+    for name, *_ in pe.sections:
+        for runtime in C_RUNTIME_SECTIONS:
+            if name == runtime or (len(runtime) > 8 and name == runtime[:8]):  # stripped: 8 characters
+                problems.append("has a %s section: the C runtime is back (the DLL links none)" % runtime)
+    return problems
+
+
+# An input section of GCC's constructor or destructor tables in a linker map:
+# " .ctors   0x69dc102c   0x4 ct.o".
+MAP_TABLE_ENTRY = re.compile(r"^ (\.(?:ctors?|dtors?|init_array|fini_array)(?:\.\S+)?)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$")
+
+
+def check_no_constructors(map_path):
+    problems = []
+    with open(map_path, encoding="latin-1") as f:
+        for line in f:
+            m = MAP_TABLE_ENTRY.match(line.rstrip("\n"))
+            if m and int(m.group(2), 16):
+                source = m.group(3).strip()
+                member = re.search(r"\(([^()]*)\)$", source)  # archive(object)
+                problems.append("links a %s entry from %s: nothing runs it, the DLL has no C runtime"
+                                % (m.group(1), member.group(1) if member else os.path.basename(source)))
+    return problems
+
+
+def check_import_floor(imports, table, table_name, floor):
+    problems = []
+    for dll, names in sorted(imports.items()):
+        for name in names:
+            since = table.get((dll.lower(), name))
+            if since is None:
+                problems.append("imports %s!%s, which %s does not list: add it with the oldest Windows "
+                                "that exports it" % (dll, name, table_name))
+            elif since > floor:
+                problems.append("imports %s!%s, which needs %s, newer than the floor %s"
+                                % (dll, name, windows_name(since), windows_name(floor)))
+    return problems
+
+
 def arg_bytes(name):
     m = re.search(r"@(\d+)$", name)
     return int(m.group(1)) if m else None
@@ -421,6 +509,11 @@ def main():
     ap.add_argument("--objdump", default="i686-w64-mingw32-objdump")
     ap.add_argument("--product", default="Rovendal")
     ap.add_argument("--company", default="Quenrow")
+    ap.add_argument("--import-floor", metavar="TABLE",
+                    help="table of the functions the DLL may import and the oldest Windows of each")
+    ap.add_argument("--link-map", metavar="MAP", help="the linker's map of the DLL (-Wl,-Map)")
+    ap.add_argument("--floor", default="0x0500",
+                    help="oldest Windows the DLL must load on, as _WIN32_WINNT (0x0500) or 5.0")
     args = ap.parse_args()
 
     problems = []
@@ -458,13 +551,23 @@ def main():
     if getattr(pe, "unnamed_exports", 0):
         problems.append("%d exports have no name" % pe.unnamed_exports)
 
-    for dll, names in sorted(pe.imports().items()):
+    imports = pe.imports()
+    for dll, names in sorted(imports.items()):
         low = dll.lower()
         if low.startswith(RUNTIME_DLL_PREFIXES):
             problems.append("imports the runtime DLL %s (%s): it is absent on a clean machine"
                             % (dll, ", ".join(names[:3])))
         elif low not in SYSTEM_DLLS and not low.startswith(("api-ms-win-", "ext-ms-win-")):
             problems.append("imports %s, which is not a Windows system DLL" % dll)
+    problems += check_no_c_runtime(pe, imports)
+    if args.link_map:
+        problems += check_no_constructors(args.link_map)
+    floor_checked = ""
+    if args.import_floor:
+        floor = parse_version(args.floor)
+        problems += check_import_floor(imports, read_import_floor(args.import_floor),
+                                       os.path.basename(args.import_floor), floor)
+        floor_checked = ", every import listed at %s or older" % windows_name(floor)
 
     strings = pe.version_strings()
     if strings is None:
@@ -484,8 +587,9 @@ def main():
         print("FAIL %s: %s" % (os.path.basename(args.dll), p))
     if problems:
         return 1
-    print("ok %s (%s): %d exports as listed%s, system imports only, version resource present"
-          % (args.dll, args.arch, len(exports), checked))
+    print("ok %s (%s): %d exports as listed%s, system imports only%s, no C runtime%s, version resource present"
+          % (args.dll, args.arch, len(exports), checked, floor_checked,
+             " and no constructors" if args.link_map else ""))
     return 0
 
 

@@ -2,7 +2,7 @@
 """check_pe.py must fail on a DLL with known faults, naming each of them and
 nothing that is right.
 
-    test_check_pe.py FAULTY.dll EXPECTED.def [--objdump OBJDUMP]
+    test_check_pe.py FAULTY.dll EXPECTED.def [check_pe.py options...]
 """
 import os
 import subprocess
@@ -16,8 +16,17 @@ FAULTS = {
     "an undecorated alias": ["unexpected export Good", "undecorated alias of _Good@4"],
     "a cdecl function under an @4 name": ["_Wrong@4", "removes 0 bytes, the name declares 4"],
     "no version resource": ["no version resource"],
+    "an import newer than the floor": ["ADVAPI32.dll!RegDeleteTreeA", "needs Windows Vista",
+                                       "floor Windows 2000"],
+    "an import from the C runtime": ["msvcrt.dll!strlen", "C runtime is back"],
+    "the same import missing from the floor table": ["msvcrt.dll!strlen", "does not list"],
+    "a TLS section": ["a .tls section", "C runtime is back"],
+    "a constructor table": ["a .CRT section", "C runtime is back"],
+    "DWARF unwind tables": ["a .eh_frame section", "C runtime is back"],
+    "a constructor nothing runs": ["links a .ctors entry from faulty.c", "nothing runs it"],
+    "a destructor nothing runs": ["links a .dtors entry from faulty.c", "nothing runs it"],
 }
-RIGHT = ["_Good@4", "_TwoTexts@8", "_Forwarding@4"]
+RIGHT = ["_Good@4", "_TwoTexts@8", "_Forwarding@4", "_DeletesTree@4", "_MeasuresText@4"]
 
 
 def main():
@@ -27,7 +36,7 @@ def main():
     lines = run.stdout.splitlines()
     problems = []
     if run.returncode == 0:
-        problems.append("check_pe.py passed a DLL with four faults")
+        problems.append("check_pe.py passed a DLL with %d faults" % len(FAULTS))
     for fault, words in FAULTS.items():
         if not any(all(w in line for w in words) for line in lines):
             problems.append("not reported: %s" % fault)
