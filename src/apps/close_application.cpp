@@ -48,9 +48,10 @@ struct TitleSearch {
 bool TakeHoltrunTitle(plat::Window window, void* context) {
     TitleSearch* search = static_cast<TitleSearch*>(context);
     plat::WideChar title[kTitleCapacity] = {};
-    // The window is asked first, as it may answer with more than its caption;
-    // one that does not answer in time is still known by the caption the
-    // system keeps for it, read without asking it, in the same room.
+    // The window is asked first, as a window may answer with a title other
+    // than its stored caption; one that does not answer in time is still known
+    // by the caption the system keeps for it, read without asking it, in the
+    // same room.
     if (!plat::ReadWideTitle(window, title, kTitleRoom, kTitleReadTimeoutMs)) {
         plat::ReadStoredWideTitle(window, title, kTitleRoom);
     }
