@@ -6,8 +6,8 @@
 # BENCH_LOAD_ROUNDS (default 100) sets the 64-bit load rounds; the 32-bit load
 # row runs under qemu-i386, so it has BENCH_LOAD32_ROUNDS (default 20) rounds
 # or BENCH_LOAD32_SECONDS (default 60) of timing, whichever ends first.
-# BENCH_PLAIN_ROUNDS (default 15) and BENCH_ACTION_ROUNDS (default 20, of ten calls
-# each) set the other rounds, BENCH_WAIT_SECONDS (default 10) how long each waiting entry is
+# BENCH_PLAIN_ROUNDS (default 15) and BENCH_ACTION_ROUNDS (default 20, each of
+# as many calls as last about 2 ms) set the other rounds, BENCH_WAIT_SECONDS (default 10) how long each waiting entry is
 # kept waiting; the raw figures stay in build/bench/.
 set -euo pipefail
 cd "$(dirname "$0")/.."

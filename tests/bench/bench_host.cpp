@@ -11,8 +11,8 @@
 //
 // actions: every custom action in a real installer session (the library stays
 // loaded, as in the installer's custom-action server), against the Windows
-// calls it makes, made directly by this host (recorder.h); a round is ten
-// pairs of calls, per call.
+// calls it makes, made directly by this host (recorder.h); a round is as many
+// pairs of calls as last about two milliseconds, its times per call.
 //
 // Rounds alternate the two sides, so a noisy machine slows both alike; each
 // line is as timing.h describes, its note the load kind or, for the custom
@@ -111,9 +111,11 @@ int Plain(const std::string& library, const std::string& floor, int rounds) {
 
 // --- custom actions --------------------------------------------------------------
 
-// A custom action takes microseconds: a round times ten pairs of calls, so its
-// ratio is not one timer tick against another.
-const int kCallsPerRound = 10;
+// Most custom actions take microseconds: a round times enough pairs of calls
+// to last about two milliseconds a side, so one preempted call does not make
+// its ratio.
+const double kRoundUs = 2000;
+const int kMostCallsPerRound = 200;
 
 bool IsTimedAction(const calls::Entry& e) { return rov::IsCustomAction(e) && !calls::StartsPrograms(e); }
 
@@ -162,11 +164,15 @@ int Actions(const std::string& library, const std::string& package, int rounds) 
         CallEntry(f, e, session);
         const bench::Recording recorded = bench::StopRecording(dll);
 
+        double t = bench::Now();
+        CallEntry(f, e, session);
+        t = bench::Now() - t;
+        const int calls_per_round = std::max(1, std::min(kMostCallsPerRound, static_cast<int>(kRoundUs / (t + 1))));
         bench::Rounds timed;
         for (int r = 0; r < rounds; ++r) {
             host::HostEnter(e.export_name);
             double own = 0, direct = 0;
-            for (int i = 0; i < kCallsPerRound; ++i) {
+            for (int i = 0; i < calls_per_round; ++i) {
                 // Each side goes first in every other pair.
                 double t0 = bench::Now();
                 if (i % 2 == 0) {
@@ -184,7 +190,7 @@ int Actions(const std::string& library, const std::string& package, int rounds) 
                 own += i % 2 == 0 ? t1 - t0 : t2 - t1;
                 direct += i % 2 == 0 ? t2 - t1 : t1 - t0;
             }
-            timed.Add(own / kCallsPerRound, direct / kCallsPerRound);
+            timed.Add(own / calls_per_round, direct / calls_per_round);
         }
         std::string note = std::to_string(recorded.calls.size());
         if (!recorded.not_replayed.empty()) note += "; not replayed: " + recorded.not_replayed;
