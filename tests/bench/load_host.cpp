@@ -9,7 +9,9 @@
 // load + unload, library and floor taking turns to go first; it gives one
 // time per load for each side and their ratio. Rounds stop at ROUNDS or once
 // SECONDS have passed (the 32-bit host runs under an emulator), whichever
-// comes first. One line, as timing.h describes, on standard output.
+// comes first. One line, as timing.h describes, on standard output; its note
+// says when either library could not load at its own base (a relocated load
+// costs more, whatever the library).
 #include <windows.h>
 
 #include <cstdio>
@@ -29,6 +31,27 @@ double LoadUnload(const char* dll) {
     if (m == nullptr) return -1e9;
     FreeLibrary(m);
     return bench::Now() - start;
+}
+
+// True when the loader could not map the library at the base its file asks
+// for and had to relocate it: a cost of where it landed, not of the library.
+bool Relocated(const char* dll) {
+    HMODULE m = LoadLibraryA(dll);
+    if (m == nullptr) return false;
+    bool moved = false;
+    HANDLE file = CreateFileA(dll, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    BYTE head[4096];
+    DWORD got = 0;
+    if (file != INVALID_HANDLE_VALUE && ReadFile(file, head, sizeof head, &got, nullptr) && got == sizeof head) {
+        LONG at = reinterpret_cast<IMAGE_DOS_HEADER*>(head)->e_lfanew;
+        if (at > 0 && at + sizeof(IMAGE_NT_HEADERS) <= sizeof head) {
+            moved = reinterpret_cast<IMAGE_NT_HEADERS*>(head + at)->OptionalHeader.ImageBase !=
+                    reinterpret_cast<ULONG_PTR>(m);
+        }
+    }
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    FreeLibrary(m);
+    return moved;
 }
 
 }  // namespace
@@ -84,8 +107,10 @@ int main(int argc, char** argv) {
         }
         timed.Add(own / kPairsPerRound, base / kPairsPerRound);
     }
-    char note[64];
-    std::snprintf(note, sizeof note, "%d rounds of %d", done, kPairsPerRound);
+    char note[128];
+    std::snprintf(note, sizeof note, "%d rounds of %d%s%s", done, kPairsPerRound,
+                  Relocated(library) ? "; the library is relocated" : "",
+                  Relocated(floor) ? "; the floor is relocated" : "");
     timed.Print("load+unload", note);
     return 0;
 }
