@@ -7,7 +7,8 @@
 // plain: as a script host does, for every plain entry: load the library, find
 // the entry, call it, unload; against the same with a one-export library that
 // imports msi.dll and returns at once. This host does not hold msi.dll, so
-// each load pays for it, as a script host's does.
+// each load pays for it, as a script host's does. Both are loaded from copies
+// side by side (side_by_side.h).
 //
 // actions: every custom action in a real installer session (the library stays
 // loaded, as in the installer's custom-action server), against the Windows
@@ -37,6 +38,7 @@
 #include "frame/catalogue.h"
 #include "host_util.h"
 #include "recorder.h"
+#include "side_by_side.h"
 #include "timing.h"
 
 namespace {
@@ -80,7 +82,13 @@ double LoadCallUnload(const std::string& dll, const calls::Entry& e, const char*
     return f != nullptr ? bench::Now() - start : -1;
 }
 
-int Plain(const std::string& library, const std::string& floor, int rounds) {
+int Plain(const std::string& given_library, const std::string& given_floor, int rounds) {
+    bench::SideBySide copies;
+    if (!copies.Stage(given_library.c_str(), given_floor.c_str())) {
+        std::fprintf(stderr, "bench: cannot copy the libraries side by side\n");
+        return 1;
+    }
+    const std::string library = copies.library(), floor = copies.floor();
     const calls::Entry floor_entry{"_Floor@0", "Floor", 0, "I32_0", "", "", 0, ""};
     const size_t total = Count(IsPlain);
     size_t done = 0;

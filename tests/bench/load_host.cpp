@@ -2,6 +2,7 @@
 // pays it for every custom action: msi.dll (and with it every system library
 // Rovendal.dll imports) is already held by the process, so what is timed is
 // the mapping, the import binding and the library's start-up and shut-down.
+// Both libraries are timed from copies side by side (side_by_side.h).
 //
 //   load_host.exe Rovendal.dll floor.dll ROUNDS SECONDS
 //
@@ -18,6 +19,7 @@
 #include <cstdlib>
 
 #include "host_util.h"
+#include "side_by_side.h"
 #include "timing.h"
 
 namespace {
@@ -68,9 +70,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: load_host LIBRARY FLOOR ROUNDS SECONDS\n");
         return 2;
     }
-    char library[MAX_PATH], floor[MAX_PATH];
-    host::DosPath(argv[1], library, sizeof library);
-    host::DosPath(argv[2], floor, sizeof floor);
+    char given_library[MAX_PATH], given_floor[MAX_PATH];
+    host::DosPath(argv[1], given_library, sizeof given_library);
+    host::DosPath(argv[2], given_floor, sizeof given_floor);
+    bench::SideBySide copies;
+    if (!copies.Stage(given_library, given_floor)) {
+        std::printf("load+unload\t-\t-\t-\t-\t-\tcannot copy the libraries side by side\n");
+        return 1;
+    }
+    const char* library = copies.library();
+    const char* floor = copies.floor();
     const int rounds = std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : 1;
     const double budget_us = std::atof(argv[4]) * 1e6;
     host::g_limit_ms = 60000;
