@@ -1,55 +1,98 @@
 #!/usr/bin/env bash
-# What callers pay for the library, as one table of figures measured side by
-# side in one run (so they hold on a noisy machine). A benchmark, not a test:
-# nothing fails on a figure.
+# What callers pay for the library, as tables of figures measured side by side
+# in one run (so they hold on a noisy machine). A benchmark, not a test:
+# nothing fails on a figure; the run fails when a host fails or stalls.
 #   scripts/bench.sh
-# BENCH_PLAIN_ROUNDS (default 15) and BENCH_ACTION_ROUNDS (default 200) set the
-# rounds, BENCH_WAIT_SECONDS (default 10) how long each waiting entry is kept
-# waiting; the raw figures stay in build/bench/.
+# BENCH_LOAD_ROUNDS (default 100) sets the 64-bit load rounds; the 32-bit load
+# row runs under qemu-i386, so it has BENCH_LOAD32_ROUNDS (default 20) rounds
+# or BENCH_LOAD32_SECONDS (default 60) of timing, whichever ends first.
+# BENCH_PLAIN_ROUNDS (default 15) and BENCH_ACTION_ROUNDS (default 20, each of
+# as many calls as last about 2 ms) set the other rounds, BENCH_WAIT_SECONDS (default 10) how long each waiting entry is
+# kept waiting; the raw figures stay in build/bench/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+load_rounds=${BENCH_LOAD_ROUNDS:-100}
+load32_rounds=${BENCH_LOAD32_ROUNDS:-20}
+load32_seconds=${BENCH_LOAD32_SECONDS:-60}
 plain_rounds=${BENCH_PLAIN_ROUNDS:-15}
-action_rounds=${BENCH_ACTION_ROUNDS:-200}
+action_rounds=${BENCH_ACTION_ROUNDS:-20}
 wait_seconds=${BENCH_WAIT_SECONDS:-10}
 out=$root/build/bench
 mkdir -p "$out"
+rm -f "$out"/*.tsv "$out/wine.log"
 
-echo "bench: building the 64-bit library, the host and the floor library, and the PE32" >&2
+echo "bench: building the 64-bit library and hosts, the PE32 and its load host" >&2
 cmake --preset win64 >/dev/null && cmake --build --preset win64 --target bench_host >/dev/null
-cmake --preset win32 >/dev/null && cmake --build --preset win32 --target Rovendal >/dev/null
+cmake --preset win32 >/dev/null && cmake --build --preset win32 --target load_host >/dev/null
 
-bin=$root/build/win64/tests/wine/bench
-echo "bench: timing under 64-bit Wine (about a minute)" >&2
-scripts/wine-env.sh run bash -c '
-    "$WINE64" "$1/bench_host.exe" plain "$2/build/win64/Rovendal.dll" "$1/floor.dll" "$3" >"$5/plain.tsv" &&
-    "$WINE64" "$1/bench_host.exe" actions "$2/build/win64/Rovendal.dll" \
-        "$2/build/win64/tests/wine/session.msi" "$4" >"$5/actions.tsv" &&
-    "$WINE64" "$1/bench_host.exe" waits "$2/build/win64/Rovendal.dll" \
-        "$2/build/win64/tests/wine/sleeper.exe" "$6" >"$5/waits.tsv"' \
-    bench "$bin" "$root" "$plain_rounds" "$action_rounds" "$out" "$wait_seconds" 2>"$out/wine.log" ||
+# Each stage runs one host under Wine, bounded from outside as well as by the
+# host's own watcher: a host stuck before its watcher can speak still ends,
+# and the stage that stuck is named. Progress lines go to the terminal and to
+# build/bench/wine.log.
+stages() {
+    local bin64=$1/build/win64/tests/wine/bench bin32=$1/build/win32/tests/wine/bench
+    stage() {
+        local name=$1 limit=$2
+        shift 2
+        local rc=0
+        timeout --kill-after=10 "$limit" "$@" >"$out/$name.tsv" || rc=$?
+        if [ $rc -ne 0 ]; then
+            grep -h '^FAIL' "$out/$name.tsv" >&2 || true
+            [ $rc -eq 124 ] && echo "bench: the $name stage did not end within $limit s; stopped" >&2
+            echo "bench: the $name stage failed (exit $rc; see $out/wine.log)" >&2
+            return 1
+        fi
+    }
+    echo "bench: timing under 64-bit Wine (about two minutes)" >&2
+    stage load64 120 "$WINE64" "$bin64/load_host.exe" "$1/build/win64/Rovendal.dll" "$bin64/floor.dll" "$2" 60 &&
+    stage plain 600 "$WINE64" "$bin64/bench_host.exe" plain "$1/build/win64/Rovendal.dll" "$bin64/floor.dll" "$3" &&
+    stage actions 900 "$WINE64" "$bin64/bench_host.exe" actions "$1/build/win64/Rovendal.dll" \
+        "$1/build/win64/tests/wine/session.msi" "$4" &&
+    stage waits $((4 * $5 + 120)) "$WINE64" "$bin64/bench_host.exe" waits "$1/build/win64/Rovendal.dll" \
+        "$1/build/win64/tests/wine/sleeper.exe" "$5" || return 1
+    echo "bench: timing the PE32's load under 32-bit Wine (qemu-i386: about two minutes)" >&2
+    stage load32 $(($7 + 300)) "$WINE32" "$bin32/load_host.exe" "$1/build/win32/Rovendal.dll" "$bin32/floor.dll" "$6" "$7" ||
+        echo "bench: no 32-bit load row" >&2
+    return 0
+}
+export -f stages
+export out
+scripts/wine-env.sh run bash -c 'stages "$@"' bench "$root" "$load_rounds" "$plain_rounds" \
+    "$action_rounds" "$wait_seconds" "$load32_rounds" "$load32_seconds" 2> >(tee "$out/wine.log" >&2) ||
     { echo "bench: the Wine runs failed (see $out/wine.log)" >&2; exit 1; }
 
 python3 - "$out" build/win32/Rovendal.dll <<'PY'
-import struct, sys
+import os, struct, sys
 out, dll = sys.argv[1], sys.argv[2]
 
 def rows(name):
-    return [line.rstrip('\n').split('\t') for line in open(f'{out}/{name}.tsv') if line.strip()]
+    path = f'{out}/{name}.tsv'
+    if not os.path.exists(path):
+        return []
+    return [line.rstrip('\n').split('\t') for line in open(path) if line.strip() and not line.startswith('note:')]
 
 def table(title, head, data):
     print(f'\n{title}')
+    if not data:
+        print('  (not measured)')
+        return
     widths = [max(len(str(r[i])) for r in [head] + data) for i in range(len(head))]
     for r in [head] + data:
         print('  ' + '  '.join(str(c).ljust(w) if i in (0, len(head) - 1) else str(c).rjust(w)
                                for i, (c, w) in enumerate(zip(r, widths))))
 
+spread = ['ratio', 'min', 'max']
+table('Own load + unload with msi.dll held (as in the custom-action server), against the one-export '
+      'floor library; per load, medians of rounds of ten alternating pairs, ratio spread over rounds',
+      ['width', 'library us', 'floor us'] + spread + ['rounds'],
+      [[w] + r[1:] for w, name in (('64-bit', 'load64'), ('32-bit (qemu-i386)', 'load32')) for r in rows(name)])
 table('Plain entries, as a script host calls them: load + call + unload, against a one-export '
-      'library that imports msi.dll (64-bit Wine, medians)',
-      ['entry', 'library us', 'floor us', 'ratio', ''], [r[:4] + [''] for r in rows('plain')])
+      'library that imports msi.dll (64-bit Wine, medians, ratio spread over rounds)',
+      ['entry', 'library us', 'floor us'] + spread + [''], [r[:6] + [''] for r in rows('plain')])
 table('Custom actions in a real installer session, against their own Windows calls made '
-      'directly (64-bit Wine, medians)',
-      ['entry', 'library us', 'direct us', 'ratio', 'Windows calls'], rows('actions'))
+      'directly (64-bit Wine, medians, ratio spread over rounds)',
+      ['entry', 'library us', 'direct us'] + spread + ['Windows calls'], rows('actions'))
 table('Entries that wait, kept waiting by a window that ignores the close request and by two '
       'programs named msiexec.exe, both gone after a set time: processor time of the calling '
       'thread per second of waiting (64-bit Wine)',

@@ -163,8 +163,17 @@ inline void HostStart(Watch watch)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(Crash);
-    if (watch == Watch::thread)
+    if (watch == Watch::thread) {
+        // Wine joins the desktop and loads its display driver once per process,
+        // on whichever thread first needs them. Done by the watcher's first
+        // window enumeration while this thread holds the loader lock (loading
+        // a library whose start-up makes a device context), the two threads
+        // wait for each other for ever, before any entry is called. So this
+        // thread does it now, before a second thread exists.
+        GetDesktopWindow();
+        ReleaseDC(nullptr, GetDC(nullptr));
         CloseHandle(CreateThread(nullptr, 0, Watcher, nullptr, 0, nullptr));
+    }
     // A box of the calling thread is answered as soon as it shows; the watcher
     // stays for boxes of other threads and for calls that hang.
     g_hook_thread = GetCurrentThreadId();

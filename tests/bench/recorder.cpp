@@ -1,0 +1,600 @@
+// Recording a custom action's Windows calls through the library's import
+// table, and making them again (recorder.h).
+#include "recorder.h"
+
+#include <msiquery.h>
+#include <shlobj.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "import_patch.h"
+
+#ifndef _WIN64
+#error "the counting thunks are x86-64 code: the custom-action benchmark runs 64-bit only"
+#endif
+
+namespace bench {
+
+namespace {
+
+enum Fn {
+    kGetProperty, kSetProperty, kProductState, kFeatureState, kFileVersion,
+    kRegOpen, kRegQuery, kRegClose, kRegCreate, kRegSet, kRegDeleteTree, kRegEnumKey, kRegDeleteKey,
+    kFindFirst, kFindNext, kFindClose, kAttributes, kSetAttributes, kDeleteFile, kFullPath, kSystemDir,
+    kCreateFile, kSetFileTime, kCloseHandle, kSystemTime, kOsVersion, kSleep, kLastError, kSetLastError,
+    kCharUpper, kLeadByte, kProcessHeap, kHeapAlloc, kHeapFree,
+    kVersionSize, kVersionRead, kVersionQuery, kCreateDC, kDeviceCaps, kDeleteDC,
+    kConnectedState, kCheckConnection, kInternetOpen, kInternetClose, kSpecialFolder,
+    kFindWindow, kFindWindowW, kEnumWindows, kWindowText, kPostMessage,
+};
+
+std::vector<Recorded> g_calls;
+
+void Add(Recorded r) { g_calls.push_back(std::move(r)); }
+std::string Text(const char* s) { return s == nullptr ? std::string() : std::string(s); }
+uintptr_t U(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// The system functions, as the library's import table held them.
+#define REAL(name) decltype(&name) r_##name
+REAL(MsiGetPropertyA); REAL(MsiSetPropertyA); REAL(MsiQueryProductStateA); REAL(MsiQueryFeatureStateA);
+REAL(MsiGetFileVersionA);
+REAL(RegOpenKeyExA); REAL(RegQueryValueExA); REAL(RegCloseKey); REAL(RegCreateKeyExA); REAL(RegSetValueExA);
+REAL(RegDeleteTreeA); REAL(RegEnumKeyExA); REAL(RegDeleteKeyA);
+REAL(FindFirstFileA); REAL(FindNextFileA); REAL(FindClose); REAL(GetFileAttributesA); REAL(SetFileAttributesA);
+REAL(DeleteFileA); REAL(GetFullPathNameA); REAL(GetSystemDirectoryA); REAL(CreateFileA); REAL(SetFileTime);
+REAL(CloseHandle); REAL(GetSystemTimeAsFileTime); REAL(GetVersionExA); REAL(Sleep); REAL(GetLastError);
+REAL(SetLastError); REAL(CharUpperBuffA); REAL(IsDBCSLeadByte); REAL(GetProcessHeap); REAL(HeapAlloc);
+REAL(HeapFree);
+REAL(GetFileVersionInfoSizeA); REAL(GetFileVersionInfoA); REAL(VerQueryValueA);
+REAL(CreateCompatibleDC); REAL(GetDeviceCaps); REAL(DeleteDC);
+REAL(InternetGetConnectedState); REAL(InternetCheckConnectionA); REAL(InternetOpenA); REAL(InternetCloseHandle);
+REAL(SHGetSpecialFolderPathA);
+REAL(FindWindowA); REAL(FindWindowW); REAL(EnumWindows); REAL(SendMessageTimeoutW); REAL(PostMessageA);
+#undef REAL
+
+// --- the recorders: each notes its call, then makes it -------------------------
+
+UINT WINAPI W_MsiGetPropertyA(MSIHANDLE h, LPCSTR name, LPSTR buf, LPDWORD n) {
+    Add({kGetProperty, Text(name), "", false, 0, 0, n ? *n : 0, buf != nullptr});
+    return r_MsiGetPropertyA(h, name, buf, n);
+}
+UINT WINAPI W_MsiSetPropertyA(MSIHANDLE h, LPCSTR name, LPCSTR value) {
+    Add({kSetProperty, Text(name), Text(value), value == nullptr});
+    return r_MsiSetPropertyA(h, name, value);
+}
+INSTALLSTATE WINAPI W_MsiQueryProductStateA(LPCSTR code) {
+    Add({kProductState, Text(code)});
+    return r_MsiQueryProductStateA(code);
+}
+INSTALLSTATE WINAPI W_MsiQueryFeatureStateA(LPCSTR code, LPCSTR feature) {
+    Add({kFeatureState, Text(code), Text(feature)});
+    return r_MsiQueryFeatureStateA(code, feature);
+}
+UINT WINAPI W_MsiGetFileVersionA(LPCSTR path, LPSTR v, LPDWORD vn, LPSTR l, LPDWORD ln) {
+    Add({kFileVersion, Text(path), "", false, 0, 0, vn ? *vn : 0});
+    return r_MsiGetFileVersionA(path, v, vn, l, ln);
+}
+
+LSTATUS WINAPI W_RegOpenKeyExA(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY out) {
+    LSTATUS s = r_RegOpenKeyExA(root, path, options, access, out);
+    Add({kRegOpen, Text(path), "", false, U(root), s == ERROR_SUCCESS ? U(*out) : 0, access});
+    return s;
+}
+LSTATUS WINAPI W_RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD n) {
+    Add({kRegQuery, Text(name), "", name == nullptr, U(key), 0, n ? *n : 0, data != nullptr});
+    return r_RegQueryValueExA(key, name, reserved, type, data, n);
+}
+LSTATUS WINAPI W_RegCloseKey(HKEY key) {
+    Add({kRegClose, "", "", false, U(key)});
+    return r_RegCloseKey(key);
+}
+LSTATUS WINAPI W_RegCreateKeyExA(HKEY parent, LPCSTR sub, DWORD reserved, LPSTR cls, DWORD options, REGSAM access,
+                                 const LPSECURITY_ATTRIBUTES security, PHKEY out, LPDWORD disposition) {
+    LSTATUS s = r_RegCreateKeyExA(parent, sub, reserved, cls, options, access, security, out, disposition);
+    Add({kRegCreate, Text(sub), "", false, U(parent), s == ERROR_SUCCESS ? U(*out) : 0, access, options});
+    return s;
+}
+LSTATUS WINAPI W_RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD n) {
+    Add({kRegSet, Text(name), data ? std::string(reinterpret_cast<const char*>(data), n) : "", name == nullptr,
+         U(key), 0, type, n});
+    return r_RegSetValueExA(key, name, reserved, type, data, n);
+}
+LSTATUS WINAPI W_RegDeleteTreeA(HKEY parent, LPCSTR sub) {
+    Add({kRegDeleteTree, Text(sub), "", sub == nullptr, U(parent)});
+    return r_RegDeleteTreeA(parent, sub);
+}
+LSTATUS WINAPI W_RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD n, LPDWORD reserved, LPSTR cls,
+                               LPDWORD cls_n, PFILETIME written) {
+    Add({kRegEnumKey, "", "", false, U(key), 0, index, n ? *n : 0});
+    return r_RegEnumKeyExA(key, index, name, n, reserved, cls, cls_n, written);
+}
+LSTATUS WINAPI W_RegDeleteKeyA(HKEY parent, LPCSTR sub) {
+    Add({kRegDeleteKey, Text(sub), "", false, U(parent)});
+    return r_RegDeleteKeyA(parent, sub);
+}
+
+HANDLE WINAPI W_FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+    HANDLE h = r_FindFirstFileA(pattern, data);
+    Add({kFindFirst, Text(pattern), "", false, 0, U(h)});
+    return h;
+}
+BOOL WINAPI W_FindNextFileA(HANDLE h, LPWIN32_FIND_DATAA data) {
+    Add({kFindNext, "", "", false, U(h)});
+    return r_FindNextFileA(h, data);
+}
+BOOL WINAPI W_FindClose(HANDLE h) {
+    Add({kFindClose, "", "", false, U(h)});
+    return r_FindClose(h);
+}
+DWORD WINAPI W_GetFileAttributesA(LPCSTR path) {
+    Add({kAttributes, Text(path)});
+    return r_GetFileAttributesA(path);
+}
+BOOL WINAPI W_SetFileAttributesA(LPCSTR path, DWORD attributes) {
+    Add({kSetAttributes, Text(path), "", false, 0, 0, attributes});
+    return r_SetFileAttributesA(path, attributes);
+}
+BOOL WINAPI W_DeleteFileA(LPCSTR path) {
+    Add({kDeleteFile, Text(path)});
+    return r_DeleteFileA(path);
+}
+DWORD WINAPI W_GetFullPathNameA(LPCSTR path, DWORD n, LPSTR buf, LPSTR* part) {
+    Add({kFullPath, Text(path), "", false, 0, 0, n});
+    return r_GetFullPathNameA(path, n, buf, part);
+}
+UINT WINAPI W_GetSystemDirectoryA(LPSTR buf, UINT n) {
+    Add({kSystemDir, "", "", false, 0, 0, n});
+    return r_GetSystemDirectoryA(buf, n);
+}
+HANDLE WINAPI W_CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                            DWORD flags, HANDLE model) {
+    HANDLE h = r_CreateFileA(path, access, share, security, disposition, flags, model);
+    Add({kCreateFile, Text(path), "", false, 0, U(h), access, disposition, share});
+    return h;
+}
+BOOL WINAPI W_SetFileTime(HANDLE h, const FILETIME* created, const FILETIME* read, const FILETIME* written) {
+    Add({kSetFileTime, "", "", false, U(h)});
+    return r_SetFileTime(h, created, read, written);
+}
+BOOL WINAPI W_CloseHandle(HANDLE h) {
+    Add({kCloseHandle, "", "", false, U(h)});
+    return r_CloseHandle(h);
+}
+VOID WINAPI W_GetSystemTimeAsFileTime(LPFILETIME t) {
+    Add({kSystemTime});
+    r_GetSystemTimeAsFileTime(t);
+}
+BOOL WINAPI W_GetVersionExA(LPOSVERSIONINFOA info) {
+    Add({kOsVersion, "", "", false, 0, 0, info ? info->dwOSVersionInfoSize : 0});
+    return r_GetVersionExA(info);
+}
+VOID WINAPI W_Sleep(DWORD ms) {
+    Add({kSleep, "", "", false, 0, 0, ms});
+    r_Sleep(ms);
+}
+DWORD WINAPI W_GetLastError() {
+    Add({kLastError});
+    return r_GetLastError();
+}
+VOID WINAPI W_SetLastError(DWORD code) {
+    Add({kSetLastError, "", "", false, 0, 0, code});
+    r_SetLastError(code);
+}
+DWORD WINAPI W_CharUpperBuffA(LPSTR text, DWORD n) {
+    Add({kCharUpper, text ? std::string(text, n) : "", "", false, 0, 0, n});
+    return r_CharUpperBuffA(text, n);
+}
+BOOL WINAPI W_IsDBCSLeadByte(BYTE c) {
+    Add({kLeadByte, "", "", false, 0, 0, c});
+    return r_IsDBCSLeadByte(c);
+}
+HANDLE WINAPI W_GetProcessHeap() {
+    HANDLE h = r_GetProcessHeap();
+    Add({kProcessHeap, "", "", false, 0, U(h)});
+    return h;
+}
+LPVOID WINAPI W_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T n) {
+    LPVOID p = r_HeapAlloc(heap, flags, n);
+    Add({kHeapAlloc, "", "", false, U(heap), U(p), flags, static_cast<uint32_t>(n)});
+    return p;
+}
+BOOL WINAPI W_HeapFree(HANDLE heap, DWORD flags, LPVOID p) {
+    Add({kHeapFree, "", "", false, U(heap), U(p), flags});
+    return r_HeapFree(heap, flags, p);
+}
+
+DWORD WINAPI W_GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle) {
+    Add({kVersionSize, Text(path)});
+    return r_GetFileVersionInfoSizeA(path, handle);
+}
+BOOL WINAPI W_GetFileVersionInfoA(LPCSTR path, DWORD handle, DWORD size, LPVOID block) {
+    Add({kVersionRead, Text(path), "", false, 0, 0, size});
+    return r_GetFileVersionInfoA(path, handle, size, block);
+}
+BOOL WINAPI W_VerQueryValueA(LPCVOID block, LPCSTR sub, LPVOID* out, PUINT n) {
+    Add({kVersionQuery, Text(sub)});
+    return r_VerQueryValueA(block, sub, out, n);
+}
+
+HDC WINAPI W_CreateCompatibleDC(HDC dc) {
+    HDC made = r_CreateCompatibleDC(dc);
+    Add({kCreateDC, "", "", false, 0, U(made)});
+    return made;
+}
+int WINAPI W_GetDeviceCaps(HDC dc, int index) {
+    Add({kDeviceCaps, "", "", false, U(dc), 0, static_cast<uint32_t>(index)});
+    return r_GetDeviceCaps(dc, index);
+}
+BOOL WINAPI W_DeleteDC(HDC dc) {
+    Add({kDeleteDC, "", "", false, U(dc)});
+    return r_DeleteDC(dc);
+}
+
+BOOL WINAPI W_InternetGetConnectedState(LPDWORD flags, DWORD reserved) {
+    Add({kConnectedState});
+    return r_InternetGetConnectedState(flags, reserved);
+}
+BOOL WINAPI W_InternetCheckConnectionA(LPCSTR url, DWORD flags, DWORD reserved) {
+    Add({kCheckConnection, Text(url), "", false, 0, 0, flags});
+    return r_InternetCheckConnectionA(url, flags, reserved);
+}
+HINTERNET WINAPI W_InternetOpenA(LPCSTR agent, DWORD access, LPCSTR proxy, LPCSTR bypass, DWORD flags) {
+    HINTERNET h = r_InternetOpenA(agent, access, proxy, bypass, flags);
+    Add({kInternetOpen, Text(agent), "", false, 0, U(h), access, flags});
+    return h;
+}
+BOOL WINAPI W_InternetCloseHandle(HINTERNET h) {
+    Add({kInternetClose, "", "", false, U(h)});
+    return r_InternetCloseHandle(h);
+}
+
+BOOL WINAPI W_SHGetSpecialFolderPathA(HWND owner, LPSTR buf, int folder, BOOL create) {
+    Add({kSpecialFolder, "", "", false, 0, 0, static_cast<uint32_t>(folder), static_cast<uint32_t>(create)});
+    return r_SHGetSpecialFolderPathA(owner, buf, folder, create);
+}
+
+HWND WINAPI W_FindWindowA(LPCSTR cls, LPCSTR title) {
+    Add({kFindWindow, Text(cls), Text(title), title == nullptr, 0, 0, cls == nullptr});
+    return r_FindWindowA(cls, title);
+}
+HWND WINAPI W_FindWindowW(LPCWSTR cls, LPCWSTR title) {
+    // Wide texts kept as bytes, terminator included.
+    auto bytes = [](LPCWSTR s) {
+        return s ? std::string(reinterpret_cast<const char*>(s), (wcslen(s) + 1) * sizeof(WCHAR)) : std::string();
+    };
+    Add({kFindWindowW, bytes(cls), bytes(title), title == nullptr, 0, 0, cls == nullptr});
+    return r_FindWindowW(cls, title);
+}
+// The library's visitor is called through a counter, so the replay visits as
+// many windows as the library did.
+struct Visiting {
+    WNDENUMPROC visit;
+    LPARAM context;
+    uint32_t visited;
+};
+BOOL CALLBACK CountVisit(HWND w, LPARAM p) {
+    Visiting* v = reinterpret_cast<Visiting*>(p);
+    ++v->visited;
+    return v->visit(w, v->context);
+}
+BOOL WINAPI W_EnumWindows(WNDENUMPROC visit, LPARAM context) {
+    size_t at = g_calls.size();
+    Add({kEnumWindows});
+    Visiting v = {visit, context, 0};
+    BOOL done = r_EnumWindows(CountVisit, reinterpret_cast<LPARAM>(&v));
+    g_calls[at].n1 = v.visited;
+    return done;
+}
+LRESULT WINAPI W_SendMessageTimeoutW(HWND w, UINT message, WPARAM wp, LPARAM lp, UINT flags, UINT ms,
+                                     PDWORD_PTR result) {
+    Add({kWindowText, "", "", false, U(w), 0, static_cast<uint32_t>(wp), ms});
+    return r_SendMessageTimeoutW(w, message, wp, lp, flags, ms, result);
+}
+BOOL WINAPI W_PostMessageA(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+    Add({kPostMessage, "", "", false, U(w)});
+    return r_PostMessageA(w, message, wp, lp);
+}
+
+struct Import {
+    const char* dll;
+    const char* name;
+    const void* recorder;
+    void** real;
+};
+
+#define IMPORT(dll, name) {dll, #name, reinterpret_cast<const void*>(&W_##name), reinterpret_cast<void**>(&r_##name)}
+const Import kImports[] = {
+    IMPORT("msi.dll", MsiGetPropertyA), IMPORT("msi.dll", MsiSetPropertyA), IMPORT("msi.dll", MsiQueryProductStateA),
+    IMPORT("msi.dll", MsiQueryFeatureStateA), IMPORT("msi.dll", MsiGetFileVersionA),
+    IMPORT("advapi32.dll", RegOpenKeyExA), IMPORT("advapi32.dll", RegQueryValueExA),
+    IMPORT("advapi32.dll", RegCloseKey), IMPORT("advapi32.dll", RegCreateKeyExA),
+    IMPORT("advapi32.dll", RegSetValueExA), IMPORT("advapi32.dll", RegDeleteTreeA),
+    IMPORT("advapi32.dll", RegEnumKeyExA), IMPORT("advapi32.dll", RegDeleteKeyA),
+    IMPORT("kernel32.dll", FindFirstFileA), IMPORT("kernel32.dll", FindNextFileA), IMPORT("kernel32.dll", FindClose),
+    IMPORT("kernel32.dll", GetFileAttributesA), IMPORT("kernel32.dll", SetFileAttributesA),
+    IMPORT("kernel32.dll", DeleteFileA), IMPORT("kernel32.dll", GetFullPathNameA),
+    IMPORT("kernel32.dll", GetSystemDirectoryA), IMPORT("kernel32.dll", CreateFileA),
+    IMPORT("kernel32.dll", SetFileTime), IMPORT("kernel32.dll", CloseHandle),
+    IMPORT("kernel32.dll", GetSystemTimeAsFileTime), IMPORT("kernel32.dll", GetVersionExA),
+    IMPORT("kernel32.dll", Sleep), IMPORT("kernel32.dll", GetLastError), IMPORT("kernel32.dll", SetLastError),
+    IMPORT("user32.dll", CharUpperBuffA), IMPORT("kernel32.dll", IsDBCSLeadByte),
+    IMPORT("kernel32.dll", GetProcessHeap), IMPORT("kernel32.dll", HeapAlloc), IMPORT("kernel32.dll", HeapFree),
+    IMPORT("version.dll", GetFileVersionInfoSizeA), IMPORT("version.dll", GetFileVersionInfoA),
+    IMPORT("version.dll", VerQueryValueA),
+    IMPORT("gdi32.dll", CreateCompatibleDC), IMPORT("gdi32.dll", GetDeviceCaps), IMPORT("gdi32.dll", DeleteDC),
+    IMPORT("wininet.dll", InternetGetConnectedState), IMPORT("wininet.dll", InternetCheckConnectionA),
+    IMPORT("wininet.dll", InternetOpenA), IMPORT("wininet.dll", InternetCloseHandle),
+    IMPORT("shell32.dll", SHGetSpecialFolderPathA),
+    IMPORT("user32.dll", FindWindowA), IMPORT("user32.dll", FindWindowW), IMPORT("user32.dll", EnumWindows),
+    IMPORT("user32.dll", SendMessageTimeoutW), IMPORT("user32.dll", PostMessageA),
+};
+#undef IMPORT
+
+const Import* Known(const char* name) {
+    for (const Import& i : kImports) {
+        if (std::strcmp(i.name, name) == 0) return &i;
+    }
+    return nullptr;
+}
+
+// --- every other import: counted on its way to the system function --------------
+
+struct Counted {
+    std::string name;
+    void* real;
+    volatile LONG64 calls;
+};
+std::vector<Counted*> g_counted;
+
+// Every slot pointed elsewhere while recording, with the function it held.
+struct Patched {
+    std::string dll, name;
+    void* real;
+};
+std::vector<Patched> g_patched;
+
+// x86-64: mov rax, &calls; lock inc qword [rax]; mov rax, real; jmp rax.
+// rax carries no argument in the Windows x64 convention.
+void* CountingThunk(Counted* c) {
+    static BYTE* page = nullptr;
+    static size_t used = 0;
+    const size_t size = 32, page_size = 65536;
+    if (page == nullptr || used + size > page_size) {
+        page = static_cast<BYTE*>(VirtualAlloc(nullptr, page_size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+        used = 0;
+        if (page == nullptr) return nullptr;
+    }
+    BYTE* code = page + used;
+    used += size;
+    BYTE* p = code;
+    auto emit = [&p](std::initializer_list<BYTE> bytes) {
+        for (BYTE b : bytes) *p++ = b;
+    };
+    auto word = [&p](const void* v) {
+        std::memcpy(p, &v, sizeof v);
+        p += sizeof v;
+    };
+    emit({0x48, 0xB8});
+    word(const_cast<LONG64*>(&c->calls));
+    emit({0xF0, 0x48, 0xFF, 0x00});
+    emit({0x48, 0xB8});
+    word(c->real);
+    emit({0xFF, 0xE0});
+    return code;
+}
+
+// Calls visit(dll, name, slot) for every import of the module taken by name.
+template <typename Visit>
+void ForEachImport(HMODULE module, Visit visit) {
+    BYTE* base = reinterpret_cast<BYTE*>(module);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            visit(reinterpret_cast<const char*>(base + d->Name), reinterpret_cast<const char*>(by_name->Name),
+                  reinterpret_cast<void*>(slots->u1.Function));
+        }
+    }
+}
+
+}  // namespace
+
+void StartRecording(HMODULE library) {
+    g_calls.clear();
+    ForEachImport(library, [library](const char* dll, const char* name, void* real) {
+        g_patched.push_back({dll, name, real});
+        if (const Import* known = Known(name)) {
+            *known->real = real;
+            wtest::PatchImport(library, dll, name, known->recorder);
+            return;
+        }
+        Counted* c = new Counted{name, real, 0};
+        if (void* thunk = CountingThunk(c)) {
+            g_counted.push_back(c);
+            wtest::PatchImport(library, dll, name, thunk);
+        } else {
+            delete c;
+        }
+    });
+}
+
+Recording StopRecording(HMODULE library) {
+    for (const Patched& p : g_patched) wtest::PatchImport(library, p.dll.c_str(), p.name.c_str(), p.real);
+    g_patched.clear();
+    Recording r;
+    for (Counted* c : g_counted) {
+        if (c->calls > 0) {
+            if (!r.not_replayed.empty()) r.not_replayed += ", ";
+            r.not_replayed += c->name + " x" + std::to_string(c->calls);
+        }
+        delete c;  // its thunk is no longer reached
+    }
+    g_counted.clear();
+    r.calls.swap(g_calls);
+    return r;
+}
+
+namespace {
+
+BOOL CALLBACK VisitSome(HWND, LPARAM left) { return --*reinterpret_cast<uint32_t*>(left) > 0; }
+
+}  // namespace
+
+// The recorded calls, made again by this host into its own buffers; handles the
+// library was given map to the ones this replay is given.
+void Replay(const std::vector<Recorded>& calls, MSIHANDLE session) {
+    std::map<uintptr_t, uintptr_t> handles;
+    auto mapped = [&](uintptr_t h) {
+        auto it = handles.find(h);
+        return it == handles.end() ? h : it->second;
+    };
+    static char buffer[70000];
+    static WCHAR wide[32768];
+    std::vector<char> block;
+    DWORD n = 0;
+    for (const Recorded& c : calls) {
+        switch (c.fn) {
+        case kGetProperty: n = c.n1; r_MsiGetPropertyA(session, c.s1.c_str(), c.n2 ? buffer : nullptr, &n); break;
+        case kSetProperty: r_MsiSetPropertyA(session, c.s1.c_str(), c.null_s2 ? nullptr : c.s2.c_str()); break;
+        case kProductState: r_MsiQueryProductStateA(c.s1.c_str()); break;
+        case kFeatureState: r_MsiQueryFeatureStateA(c.s1.c_str(), c.s2.c_str()); break;
+        case kFileVersion: n = c.n1; r_MsiGetFileVersionA(c.s1.c_str(), buffer, &n, nullptr, nullptr); break;
+        case kRegOpen: {
+            HKEY out = nullptr;
+            if (r_RegOpenKeyExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.s1.c_str(), 0, c.n1, &out) == ERROR_SUCCESS) {
+                handles[c.out] = U(out);
+            }
+            break;
+        }
+        case kRegQuery: {
+            DWORD type = 0;
+            n = std::min<DWORD>(c.n1, sizeof buffer);
+            r_RegQueryValueExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.null_s2 ? nullptr : c.s1.c_str(), nullptr,
+                               &type, c.n2 ? reinterpret_cast<BYTE*>(buffer) : nullptr, &n);
+            break;
+        }
+        case kRegClose: r_RegCloseKey(reinterpret_cast<HKEY>(mapped(c.handle))); break;
+        case kRegCreate: {
+            HKEY out = nullptr;
+            if (r_RegCreateKeyExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.s1.c_str(), 0, nullptr, c.n2, c.n1,
+                                  nullptr, &out, nullptr) == ERROR_SUCCESS) {
+                handles[c.out] = U(out);
+            }
+            break;
+        }
+        case kRegSet:
+            r_RegSetValueExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.null_s2 ? nullptr : c.s1.c_str(), 0, c.n1,
+                             reinterpret_cast<const BYTE*>(c.s2.data()), c.n2);
+            break;
+        case kRegDeleteTree:
+            r_RegDeleteTreeA(reinterpret_cast<HKEY>(mapped(c.handle)), c.null_s2 ? nullptr : c.s1.c_str());
+            break;
+        case kRegEnumKey:
+            n = std::min<DWORD>(c.n2, sizeof buffer);
+            r_RegEnumKeyExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.n1, buffer, &n, nullptr, nullptr, nullptr,
+                            nullptr);
+            break;
+        case kRegDeleteKey: r_RegDeleteKeyA(reinterpret_cast<HKEY>(mapped(c.handle)), c.s1.c_str()); break;
+        case kFindFirst: {
+            WIN32_FIND_DATAA data;
+            handles[c.out] = U(r_FindFirstFileA(c.s1.c_str(), &data));
+            break;
+        }
+        case kFindNext: {
+            WIN32_FIND_DATAA data;
+            r_FindNextFileA(reinterpret_cast<HANDLE>(mapped(c.handle)), &data);
+            break;
+        }
+        case kFindClose: r_FindClose(reinterpret_cast<HANDLE>(mapped(c.handle))); break;
+        case kAttributes: r_GetFileAttributesA(c.s1.c_str()); break;
+        case kSetAttributes: r_SetFileAttributesA(c.s1.c_str(), c.n1); break;
+        case kDeleteFile: r_DeleteFileA(c.s1.c_str()); break;
+        case kFullPath: r_GetFullPathNameA(c.s1.c_str(), std::min<DWORD>(c.n1, sizeof buffer), buffer, nullptr); break;
+        case kSystemDir: r_GetSystemDirectoryA(buffer, std::min<UINT>(c.n1, sizeof buffer)); break;
+        case kCreateFile:
+            handles[c.out] = U(r_CreateFileA(c.s1.c_str(), c.n1, c.n3, nullptr, c.n2,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+            break;
+        case kSetFileTime: {
+            FILETIME now;
+            r_GetSystemTimeAsFileTime(&now);
+            r_SetFileTime(reinterpret_cast<HANDLE>(mapped(c.handle)), nullptr, nullptr, &now);
+            break;
+        }
+        case kCloseHandle: r_CloseHandle(reinterpret_cast<HANDLE>(mapped(c.handle))); break;
+        case kSystemTime: {
+            FILETIME now;
+            r_GetSystemTimeAsFileTime(&now);
+            break;
+        }
+        case kOsVersion: {
+            OSVERSIONINFOA info = {};
+            info.dwOSVersionInfoSize = c.n1;
+            r_GetVersionExA(&info);
+            break;
+        }
+        case kSleep: r_Sleep(c.n1); break;
+        case kLastError: r_GetLastError(); break;
+        case kSetLastError: r_SetLastError(c.n1); break;
+        case kCharUpper:
+            std::memcpy(buffer, c.s1.data(), std::min(c.s1.size(), sizeof buffer));
+            r_CharUpperBuffA(buffer, std::min<DWORD>(c.n1, sizeof buffer));
+            break;
+        case kLeadByte: r_IsDBCSLeadByte(static_cast<BYTE>(c.n1)); break;
+        case kProcessHeap: handles[c.out] = U(r_GetProcessHeap()); break;
+        case kHeapAlloc:
+            handles[c.out] = U(r_HeapAlloc(reinterpret_cast<HANDLE>(mapped(c.handle)), c.n1, c.n2));
+            break;
+        // The block freed is the one this replay was given, never the library's.
+        case kHeapFree:
+            if (handles.count(c.out)) r_HeapFree(reinterpret_cast<HANDLE>(mapped(c.handle)), c.n1, reinterpret_cast<LPVOID>(handles[c.out]));
+            break;
+        case kVersionSize: r_GetFileVersionInfoSizeA(c.s1.c_str(), &n); break;
+        case kVersionRead:
+            block.assign(c.n1, 0);
+            r_GetFileVersionInfoA(c.s1.c_str(), 0, c.n1, block.data());
+            break;
+        case kVersionQuery: {
+            void* out = nullptr;
+            UINT length = 0;
+            if (!block.empty()) r_VerQueryValueA(block.data(), c.s1.c_str(), &out, &length);
+            break;
+        }
+        case kCreateDC: handles[c.out] = U(r_CreateCompatibleDC(nullptr)); break;
+        case kDeviceCaps: r_GetDeviceCaps(reinterpret_cast<HDC>(mapped(c.handle)), static_cast<int>(c.n1)); break;
+        case kDeleteDC: r_DeleteDC(reinterpret_cast<HDC>(mapped(c.handle))); break;
+        case kConnectedState: r_InternetGetConnectedState(&n, 0); break;
+        case kCheckConnection: r_InternetCheckConnectionA(c.s1.c_str(), c.n1, 0); break;
+        case kInternetOpen: handles[c.out] = U(r_InternetOpenA(c.s1.c_str(), c.n1, nullptr, nullptr, c.n2)); break;
+        case kInternetClose: r_InternetCloseHandle(reinterpret_cast<HINTERNET>(mapped(c.handle))); break;
+        case kSpecialFolder: r_SHGetSpecialFolderPathA(nullptr, buffer, static_cast<int>(c.n1), c.n2); break;
+        case kFindWindow: r_FindWindowA(c.n1 ? nullptr : c.s1.c_str(), c.null_s2 ? nullptr : c.s2.c_str()); break;
+        case kFindWindowW:
+            r_FindWindowW(c.n1 ? nullptr : reinterpret_cast<LPCWSTR>(c.s1.data()),
+                          c.null_s2 ? nullptr : reinterpret_cast<LPCWSTR>(c.s2.data()));
+            break;
+        case kEnumWindows: {
+            uint32_t left = c.n1;
+            if (left > 0) r_EnumWindows(VisitSome, reinterpret_cast<LPARAM>(&left));
+            break;
+        }
+        case kWindowText: {
+            DWORD_PTR copied = 0;
+            r_SendMessageTimeoutW(reinterpret_cast<HWND>(c.handle), WM_GETTEXT, std::min<uint32_t>(c.n1, 32768),
+                                  reinterpret_cast<LPARAM>(wide), SMTO_ABORTIFHUNG, c.n2, &copied);
+            break;
+        }
+        // The same message traffic without asking the window to close again.
+        case kPostMessage: r_PostMessageA(reinterpret_cast<HWND>(c.handle), WM_NULL, 0, 0); break;
+        }
+    }
+}
+
+}  // namespace bench

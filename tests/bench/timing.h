@@ -1,0 +1,63 @@
+// Timing for the benchmark hosts: a microsecond clock, and rounds that time
+// two sides alternately so a busy machine slows both alike.
+//
+// Each round gives one time for each side; its ratio (library / floor) pairs
+// the two times taken next to each other. A line gives the median of each
+// side, the median ratio and the spread of the ratios (lowest and highest):
+//   NAME<TAB>LIBRARY_US<TAB>FLOOR_US<TAB>RATIO<TAB>MIN<TAB>MAX<TAB>NOTE
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+inline double Now() {
+    static const double per_us = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart) / 1e6;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / per_us;
+}
+
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Rounds {
+    std::vector<double> library, floor;
+
+    void Add(double library_us, double floor_us) {
+        library.push_back(library_us);
+        floor.push_back(floor_us);
+    }
+
+    void Print(const char* name, const char* note) const {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < library.size(); ++i) {
+            if (floor[i] > 0) ratios.push_back(library[i] / floor[i]);
+        }
+        double low = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+        double high = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+        std::printf("%s\t%.1f\t%.1f\t%.2f\t%.2f\t%.2f\t%s\n", name, Median(library), Median(floor), Median(ratios), low,
+                    high, note);
+        std::fflush(stdout);
+    }
+};
+
+// One progress line on standard error, so a run that stops names where.
+inline void Progress(const char* stage, size_t done, size_t total, const char* name) {
+    std::fprintf(stderr, "bench %s [%zu/%zu] %s\n", stage, done, total, name);
+    std::fflush(stderr);
+}
+
+}  // namespace bench
