@@ -151,8 +151,6 @@ std::string CommandLineProperties(const scn::Scenario& s)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--serve-site") == 0)
-        return wstage::ServeLoopbackSite(argv[2]);
     host::HostStart(host::Watch::thread);
     // The actions run in the installer's processes: their message boxes are answered too.
     host::g_answer_any_process = true;

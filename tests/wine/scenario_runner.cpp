@@ -429,8 +429,6 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--serve-site") == 0)
-        return wstage::ServeLoopbackSite(argv[2]);
     host::HostStart(host::Watch::thread);
     if (argc < 3) {
         std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS] [NAME...]\n");
