@@ -26,6 +26,7 @@
 #include <msi.h>
 #include <msiquery.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +160,10 @@ std::vector<const char*> Texts(const scn::Call& call)
     return texts;
 }
 
+// A new process of this program may take this long to start and run one
+// scenario: a 32-bit one under qemu takes up to a few minutes on a busy machine.
+const DWORD kChildMs = sizeof(void*) == 4 ? 480000 : 300000;
+
 // Runs one scenario in a new process of this program (after the parent staged
 // what the new process must see at its start); the child prints its own line.
 Outcome RunInChild(const std::string& dll, const std::string& package, const scn::Scenario& s)
@@ -174,7 +179,7 @@ Outcome RunInChild(const std::string& dll, const std::string& package, const scn
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
         return {Outcome::fail, "cannot start a process for it"};
     DWORD code = 1;
-    if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(pi.hProcess, kChildMs) != WAIT_OBJECT_0)
         TerminateProcess(pi.hProcess, 1);
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
@@ -237,6 +242,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     if (prereq.NeedsNewProcess(s)) {
         if (child)
             return {Outcome::fail, "the new process still does not see the staged display"};
+        host::HostEnter(s.name.c_str());
         Outcome o = RunInChild(dll_path, package, s);
         prereq.Reset();
         machine.Reset();
@@ -299,6 +305,47 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     if (!wrong.empty())
         return {Outcome::fail, s.call.entry + ":" + wrong};
     return {Outcome::pass, s.call.entry};
+}
+
+// A 32-bit run must stage where a 32-bit installer on 64-bit Windows looks, or
+// its scenarios could pass in the wrong views: the library's HKLM\Software is
+// Wow6432Node, its system folder SysWOW64 and its program files the x86 folder.
+Outcome CheckViews(wstage::Machine& machine)
+{
+    if (sizeof(void*) != 4)
+        return {Outcome::pass, "the 64-bit views"};
+    std::string wrong;
+    const char kLeaf[] = "Rovendal View Check";
+    if (!machine.Key(HKEY_LOCAL_MACHINE, std::string("SOFTWARE\\") + kLeaf))
+        return {Outcome::fail, "staging failed: " + machine.Error()};
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string("SOFTWARE\\Wow6432Node\\") + kLeaf).c_str(), 0,
+                      KEY_READ | KEY_WOW64_64KEY, &k) == ERROR_SUCCESS)
+        RegCloseKey(k);
+    else
+        wrong += " a key staged below HKLM\\SOFTWARE is not below Wow6432Node in the 64-bit view;";
+    machine.Reset();
+
+    char system[MAX_PATH], wow64[MAX_PATH];
+    if (!GetSystemDirectoryA(system, sizeof system) || !GetSystemWow64DirectoryA(wow64, sizeof wow64))
+        return {Outcome::fail, "no system folder or no SysWOW64 folder"};
+    const std::string file = std::string("\\rovendal_view_check.txt");
+    HANDLE h = CreateFileA((system + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {Outcome::fail, std::string("cannot write in ") + system};
+    CloseHandle(h);
+    if (GetFileAttributesA((wow64 + file).c_str()) == INVALID_FILE_ATTRIBUTES)
+        wrong += std::string(" a file written in ") + system + " is not in " + wow64 + ";";
+    DeleteFileA((system + file).c_str());
+
+    char program_files[MAX_PATH] = "";
+    SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE);
+    if (_stricmp(program_files, scn::ProgramFilesFolder()) != 0)
+        wrong += std::string(" program files is ") + program_files + ", the tables say " + scn::ProgramFilesFolder() + ";";
+    if (!wrong.empty())
+        return {Outcome::fail, wrong};
+    return {Outcome::pass, std::string("HKLM\\SOFTWARE staged below Wow6432Node, system files in ") + wow64 +
+                               ", program files " + program_files};
 }
 
 // --- handle balance -----------------------------------------------------------
@@ -430,6 +477,8 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
 int main(int argc, char** argv)
 {
     host::HostStart(host::Watch::thread);
+    // No scenario of this process may run longer than a scenario in a new process is given.
+    host::g_limit_ms = kChildMs + 60000;
     if (argc < 3) {
         std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS] [NAME...]\n");
         return 2;
@@ -496,6 +545,8 @@ int main(int argc, char** argv)
         }
     }
     wstage::AppsMachine apps;
+    if (scenarios && only.empty())
+        report("views", CheckViews(machine));
     for (const scn::Scenario& s : all)
         if (scenarios && (only.empty() || only.count(s.name)))
             report(s.name, Run(dll, argv[1], package, s, machine, prereq, apps, pages.get(), child));
