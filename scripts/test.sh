@@ -61,8 +61,12 @@ shipping() {
 wine_tier() {
     ctest_log wine --test-dir build/win64 -R '^wine\.'
 }
-pe32_under_wine() {  # every pe32 test but the static ones (the PE checks above)
-    ctest_log pe32-wine --test-dir build/win32 -R '^pe32\.' -E '^pe32\.static'
+# Every pe32 test but the static ones (the PE checks above); the tests
+# labelled "slow" only with ROVENDAL_PE32_ALL=1.
+pe32_under_wine() {
+    local slow=(-LE slow)
+    [ "${ROVENDAL_PE32_ALL:-0}" = 1 ] && slow=()
+    ctest_log pe32-wine --test-dir build/win32 -R '^pe32\.' -E '^pe32\.static' "${slow[@]}"
 }
 
 tier "native tier: simulated machine" native

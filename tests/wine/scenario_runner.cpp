@@ -1,7 +1,8 @@
 // The scenario tables against Wine's real Windows: the Windows Installer
 // (msi.dll), the registry and the desktop, with the real Rovendal.dll.
 //
-//   scenario_runner.exe DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] [NAME...]
+//   scenario_runner.exe DLL PACKAGE.msi [--balance ROUNDS [--only-balance]]
+//                       [--new-process skip|only] [NAME...]
 //
 // For each scenario (or only those named): stage the machine through real
 // APIs (the registry keys that make the installer report each product and
@@ -15,6 +16,10 @@
 // addresses, in order; an entry that starts programs and is expected to open
 // none is given a few seconds to show that it does not).  A scenario this
 // machine cannot stage prints "SKIP name: reason".
+//
+// --new-process skip|only: leave out, or run only, the scenarios that need a
+// new process of this program (a screen density other than this process's).
+// A new 32-bit process under qemu takes minutes to start on a busy machine.
 //
 // --balance ROUNDS: afterwards, for every entry, repeat one of its scenarios
 // ROUNDS times (fewer for entries that start programs or show message boxes) and require the same
@@ -480,7 +485,8 @@ int main(int argc, char** argv)
     // No scenario of this process may run longer than a scenario in a new process is given.
     host::g_limit_ms = kChildMs + 60000;
     if (argc < 3) {
-        std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS] [NAME...]\n");
+        std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] "
+                    "[--new-process skip|only] [NAME...]\n");
         return 2;
     }
     char path[MAX_PATH], package[MAX_PATH];
@@ -489,12 +495,15 @@ int main(int argc, char** argv)
     int rounds = 0;
     bool scenarios = true;
     bool child = false;
+    std::string new_process;  // "skip", "only" or "" (run them with the others)
     std::set<std::string> only;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--balance") == 0 && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
             child = true, only.insert(argv[++i]);
+        else if (std::strcmp(argv[i], "--new-process") == 0 && i + 1 < argc)
+            new_process = argv[++i];
         else if (std::strcmp(argv[i], "--only-balance") == 0)
             scenarios = false;
         else
@@ -545,11 +554,20 @@ int main(int argc, char** argv)
         }
     }
     wstage::AppsMachine apps;
-    if (scenarios && only.empty())
+    if (scenarios && only.empty() && new_process != "only")
         report("views", CheckViews(machine));
-    for (const scn::Scenario& s : all)
-        if (scenarios && (only.empty() || only.count(s.name)))
+    for (const scn::Scenario& s : all) {
+        if (!scenarios || (!only.empty() && !only.count(s.name)))
+            continue;
+        const bool needs_new = prereq.NeedsNewProcess(s) && CannotStage(s).empty();
+        if (new_process == "only" && !needs_new)
+            continue;
+        if (new_process == "skip" && needs_new)
+            report(s.name, {Outcome::skip, "needs a new process of the runner (another screen density); "
+                                           "run with --new-process only"});
+        else
             report(s.name, Run(dll, argv[1], package, s, machine, prereq, apps, pages.get(), child));
+    }
     if (child) {
         FreeLibrary(dll);
         return failed ? 1 : skipped ? 2 : passed ? 0 : 1;
