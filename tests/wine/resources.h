@@ -4,8 +4,8 @@
 // - kernel handles: the system handle list (NtQuerySystemInformation,
 //   SystemHandleInformation), the entries of this process;
 // - GDI objects: the live entries of the process's GDI handle table, which
-//   the PEB points to (GdiSharedHandleTable; Wine lays its entries out with
-//   64-bit fields in both widths);
+//   the PEB points to (GdiSharedHandleTable); a 32-bit process under Wine 8
+//   has none there, and its count stays -1;
 // - USER objects: the windows of this process, top-level, message-only and
 //   their children (the USER objects an entry could leave behind: message
 //   boxes and windows).

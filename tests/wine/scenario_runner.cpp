@@ -451,7 +451,8 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     for (int i = 0; i < rounds; ++i)
         CallEntry(fn, e, session.handle(), texts);
     resources::Counts after = resources::Measure();
-    if (before.handles < 0 || before.gdi < 0)
+    // Wine 8 gives a 32-bit process no GDI handle table to count (resources.h).
+    if (before.handles < 0 || (before.gdi < 0 && sizeof(void*) == 8))
         return {Outcome::fail, "cannot count the process's handles here (" + before.Show() + ")"};
 
     // What Wine's own installer keeps per query is not the entry's to close.
