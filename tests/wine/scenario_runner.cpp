@@ -2,7 +2,7 @@
 // (msi.dll), the registry and the desktop, with the real Rovendal.dll.
 //
 //   scenario_runner.exe DLL PACKAGE.msi [--balance ROUNDS [--only-balance]]
-//                       [--new-process skip|only] [NAME...]
+//                       [--slow skip|only] [NAME...]
 //
 // For each scenario (or only those named): stage the machine through real
 // APIs (the registry keys that make the installer report each product and
@@ -17,9 +17,11 @@
 // none is given a few seconds to show that it does not).  A scenario this
 // machine cannot stage prints "SKIP name: reason".
 //
-// --new-process skip|only: leave out, or run only, the scenarios that need a
-// new process of this program (a screen density other than this process's).
-// A new 32-bit process under qemu takes minutes to start on a busy machine.
+// --slow skip|only: leave out, or run only, the slow scenarios: those that
+// start a new process (a runner of another screen density, or explorer.exe
+// started by the library, the 32-bit one for a 32-bit caller) once their
+// entry has had a scenario run.  A new 32-bit process under qemu takes a
+// minute or more to start on a busy machine.
 //
 // --balance ROUNDS: afterwards, for every entry, repeat one of its scenarios
 // ROUNDS times (fewer for entries that start programs or show message boxes) and require the same
@@ -312,6 +314,18 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     return {Outcome::pass, s.call.entry};
 }
 
+// The scenario starts a new process: a runner of another screen density, or
+// explorer.exe through the shell.
+bool StartsProcess(const scn::Scenario& s, const wstage::PrereqMachine& prereq)
+{
+    if (prereq.NeedsNewProcess(s))
+        return true;
+    for (const scn::ShellCall& c : s.expect.shell_calls)
+        if (_stricmp(c.file.c_str(), "explorer.exe") == 0)
+            return true;
+    return false;
+}
+
 // A 32-bit run must stage where a 32-bit installer on 64-bit Windows looks, or
 // its scenarios could pass in the wrong views: the library's HKLM\Software is
 // Wow6432Node, its system folder SysWOW64 and its program files the x86 folder.
@@ -416,6 +430,10 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     wstage::PrereqMachine prereq;
     wstage::AppsMachine apps;
     const scn::Scenario* s = BalanceScenario(all, e.export_name, prereq, apps);
+    // From a 32-bit caller each call starts the 32-bit explorer.exe under qemu,
+    // and the shell waits up to a minute for it to start.
+    if (sizeof(void*) == 4 && s && StartsProcess(*s, prereq) && rounds > 3)
+        rounds = 3;
     std::string error;
     if (s && !Stage(machine, s->machine, &error))
         return {Outcome::fail, "staging failed: " + error};
@@ -487,7 +505,7 @@ int main(int argc, char** argv)
     host::g_limit_ms = kChildMs + 60000;
     if (argc < 3) {
         std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] "
-                    "[--new-process skip|only] [NAME...]\n");
+                    "[--slow skip|only] [NAME...]\n");
         return 2;
     }
     char path[MAX_PATH], package[MAX_PATH];
@@ -496,15 +514,15 @@ int main(int argc, char** argv)
     int rounds = 0;
     bool scenarios = true;
     bool child = false;
-    std::string new_process;  // "skip", "only" or "" (run them with the others)
+    std::string slow;  // "skip", "only" or "" (run them with the others)
     std::set<std::string> only;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--balance") == 0 && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
             child = true, only.insert(argv[++i]);
-        else if (std::strcmp(argv[i], "--new-process") == 0 && i + 1 < argc)
-            new_process = argv[++i];
+        else if (std::strcmp(argv[i], "--slow") == 0 && i + 1 < argc)
+            slow = argv[++i];
         else if (std::strcmp(argv[i], "--only-balance") == 0)
             scenarios = false;
         else
@@ -555,23 +573,31 @@ int main(int argc, char** argv)
         }
     }
     wstage::AppsMachine apps;
-    if (scenarios && only.empty() && new_process != "only")
+    if (scenarios && only.empty() && slow != "only")
         report("views", CheckViews(machine));
+    std::set<std::string> entries_run;
     for (const scn::Scenario& s : all) {
         if (!scenarios || (!only.empty() && !only.count(s.name)))
             continue;
-        const bool needs_new = prereq.NeedsNewProcess(s) && CannotStage(s).empty();
-        if (new_process == "only" && !needs_new)
+        const bool is_slow = StartsProcess(s, prereq) && entries_run.count(s.call.entry) &&
+                             CannotStage(s).empty() && prereq.CannotStage(s).empty();
+        entries_run.insert(s.call.entry);
+        if (slow == "only" && !is_slow)
             continue;
-        if (new_process == "skip" && needs_new)
-            report(s.name, {Outcome::skip, "needs a new process of the runner (another screen density); "
-                                           "run with --new-process only"});
+        if (slow == "skip" && is_slow)
+            report(s.name, {Outcome::skip, "slow (it starts a new process, its entry is covered already); "
+                                           "run with --slow only"});
         else
             report(s.name, Run(dll, argv[1], package, s, machine, prereq, apps, pages.get(), child));
     }
     if (child) {
+        prereq.Reset();
+        machine.Reset();
         FreeLibrary(dll);
-        return failed ? 1 : skipped ? 2 : passed ? 0 : 1;
+        const UINT code = failed ? 1 : skipped ? 2 : passed ? 0 : 1;
+        if (sizeof(void*) == 4)  // as at the end of main
+            TerminateProcess(GetCurrentProcess(), code);
+        return static_cast<int>(code);
     }
 
     if (rounds > 0)
@@ -579,7 +605,18 @@ int main(int argc, char** argv)
             if (only.empty() || only.count(e.export_name))
                 report(std::string("balance ") + e.export_name, Balance(dll, package, all, e, rounds));
 
+    // Everything staged goes back before the last line.
+    pages.reset();
+    apps.Reset();
+    prereq.Reset();
+    machine.Reset();
     FreeLibrary(dll);
     std::printf("wine: %d passed, %d failed, %d skipped\n", passed, failed, skipped);
-    return failed ? 1 : 0;
+    const UINT code = failed ? 1 : 0;
+    // Under qemu-i386 a 32-bit process may crash on its way out once its
+    // threads are torn down (measured: a segmentation fault after the last
+    // line of a clean run); ended here, it never gets there.
+    if (sizeof(void*) == 4)
+        TerminateProcess(GetCurrentProcess(), code);
+    return static_cast<int>(code);
 }
