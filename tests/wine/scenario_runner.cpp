@@ -431,9 +431,11 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     wstage::AppsMachine apps;
     const scn::Scenario* s = BalanceScenario(all, e.export_name, prereq, apps);
     // From a 32-bit caller each call starts the 32-bit explorer.exe under qemu,
-    // and the shell waits up to a minute for it to start.
-    if (sizeof(void*) == 4 && s && StartsProcess(*s, prereq) && rounds > 3)
-        rounds = 3;
+    // and the shell waits for it to start (measured: six calls took over nine
+    // minutes, the explorers stuck on their way up).
+    if (sizeof(void*) == 4 && s && StartsProcess(*s, prereq))
+        return {Outcome::skip, "each call starts the 32-bit explorer.exe under qemu, which hangs on its way up; "
+                               "its scenario ran once"};
     std::string error;
     if (s && !Stage(machine, s->machine, &error))
         return {Outcome::fail, "staging failed: " + error};
