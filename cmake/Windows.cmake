@@ -57,16 +57,19 @@ else()
     set(ROVENDAL_ENTRY_POINT _DllMain@12)
 endif()
 
-# memory_routines.cpp stands in for the C library's memcpy and kin: GCC must not
-# see them as the built-ins they replace.
+# What every build of the DLL links in place of a C runtime: the entry point and
+# memcpy and kin. memory_routines.cpp stands in for the C library's routines:
+# GCC must not see them as the built-ins they replace.
+add_library(rovendal_dll_frame OBJECT src/frame/dllmain.cpp src/frame/memory_routines.cpp)
+target_compile_options(rovendal_dll_frame PRIVATE ${ROVENDAL_DLL_FLAGS})
+target_compile_definitions(rovendal_dll_frame PRIVATE ${ROVENDAL_FLOOR_DEFINES})
 set_source_files_properties(src/frame/memory_routines.cpp PROPERTIES
     COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
 
 add_library(Rovendal SHARED
     $<TARGET_OBJECTS:rovendal_logic>
     ${ROVENDAL_WIN32_SOURCES}
-    src/frame/dllmain.cpp
-    src/frame/memory_routines.cpp
+    $<TARGET_OBJECTS:rovendal_dll_frame>
     "${CMAKE_BINARY_DIR}/version.rc"
     "${ROVENDAL_DEF}")
 target_include_directories(Rovendal PRIVATE "${CMAKE_SOURCE_DIR}/src" "${GEN_DIR}")
@@ -84,11 +87,12 @@ set_target_properties(Rovendal PROPERTIES PREFIX "" OUTPUT_NAME "Rovendal")
 # The linker's map (not shipped) lets the PE check see that no constructor or
 # destructor was linked in: nothing would run them.
 set(ROVENDAL_LINK_MAP "${CMAKE_BINARY_DIR}/Rovendal.map")
-target_link_options(Rovendal PRIVATE ${ROVENDAL_REPRODUCIBLE_LINK} -nostdlib -s -Wl,--gc-sections
-    -Wl,-Map,${ROVENDAL_LINK_MAP}
+set(ROVENDAL_DLL_LINK_OPTIONS ${ROVENDAL_REPRODUCIBLE_LINK} -nostdlib -s -Wl,--gc-sections
     -Wl,--entry,${ROVENDAL_ENTRY_POINT} -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
-target_link_libraries(Rovendal PRIVATE msi advapi32 user32 kernel32 version gdi32 shell32 wininet gcc)
+set(ROVENDAL_DLL_LIBRARIES msi advapi32 user32 kernel32 version gdi32 shell32 wininet gcc)
+target_link_options(Rovendal PRIVATE ${ROVENDAL_DLL_LINK_OPTIONS} -Wl,-Map,${ROVENDAL_LINK_MAP})
+target_link_libraries(Rovendal PRIVATE ${ROVENDAL_DLL_LIBRARIES})
 
 # What a setup author takes beside the DLL: the diagnostic host, the C header
 # with its import library, and the WiX include and fragment.

@@ -80,8 +80,12 @@ shipping() {
 wine_tier() {
     ctest_log wine --test-dir build/win64 -R '^wine\.'
 }
+# Every pe32 test but the static ones (the PE checks above); the tests
+# labelled "slow" only with ROVENDAL_PE32_ALL=1.
 pe32_under_wine() {
-    ctest_log pe32-wine --test-dir build/win32 -R '^pe32\.(abi_host|exception_guard)$'
+    local slow=(-LE slow)
+    [ "${ROVENDAL_PE32_ALL:-0}" = 1 ] && slow=()
+    ctest_log pe32-wine --test-dir build/win32 -R '^pe32\.' -E '^pe32\.static' "${slow[@]}"
 }
 
 tier "native tier: simulated machine" native
@@ -94,7 +98,7 @@ tier "Shipping: two clean builds byte-identical; signing with a throwaway certif
 trap wine_session_stop EXIT
 if tier "Wine session: template prefix and server" wine_session_start; then
     tier "Wine tier: scenarios, handle balance, real installations (64-bit build)" wine_tier
-    tier "PE32 under 32-bit Wine: every export by its decorated name, stack pointer kept; exception guard" pe32_under_wine
+    tier "PE32 under 32-bit Wine: every export by its decorated name, stack pointer kept; exception guard; shared scenarios, handle balance and x86 installations in the 32-bit views" pe32_under_wine
     wine_session_stop
 else
     summary+=("FAIL  Wine tier and PE32 under 32-bit Wine: no Wine session (see above)")

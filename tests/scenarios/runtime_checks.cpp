@@ -9,7 +9,7 @@ namespace {
 const char kDotNetKey[] = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v1.1.4322";
 const char kLocalAppData[] = "C:\\Rovendal Users\\Local App Data";
 const char kDocuments[] = "C:\\Rovendal Users\\Documents";
-const char kProgramFiles[] = "C:\\Program Files";
+const char* const kProgramFiles = ProgramFilesFolder();
 
 Scenario Folder(std::string name, Machine machine, const char* entry, std::vector<std::optional<std::string>> args,
                 std::optional<std::string> text, std::string wine_skip = "") {

@@ -73,7 +73,8 @@ struct File {
     bool attributes_fixed = false;
 };
 
-// A file in the Windows system directory. The DirectX ladder's files
+// A file in the Windows system directory, as a program of the library's width
+// sees it (a 32-bit one on 64-bit Windows is shown SysWOW64). The DirectX ladder's files
 // ("ddraw.dll", "d3drg8x.dll", "dplayx.dll", "dinput.dll", "d3d8.dll",
 // "mpg2splt.ax", "dpnet.dll", "d3d9.dll") that a scenario does not list are
 // absent from the system directory.
@@ -106,6 +107,12 @@ struct SpecialFolder {
     std::string path;
     bool exists = true;  // false: not made yet; a query with the create flag makes it
 };
+
+// The program-files folder the shell gives a program of this build's width on
+// 64-bit Windows, where both Wine tiers run: a 32-bit program has its own.
+inline const char* ProgramFilesFolder() {
+    return sizeof(void*) == 4 ? "C:\\Program Files (x86)" : "C:\\Program Files";
+}
 
 // A top-level window of the desktop, in the system's order (first listed,
 // first found). It closes on a close request unless it ignores it; it may

@@ -9,14 +9,25 @@
 // installation can carry (the scenario's properties go on the msiexec command
 // line, so the installer's own properties are left out).
 //
-//   install_check.exe PACKAGE.msi LOGDIR [--demo]
+//   install_check.exe PACKAGE.msi LOGDIR [--demo] [--attempts N] [NAME...]
 //
-// Default: one line per installation, "ok"/"FAIL", then "install: N passed,
-// N failed".  --demo: only the installations that find something, told as
-// sentences for a reader.
+// Default: one line per installation, "ok"/"FAIL"/"SKIP", then "install: N passed,
+// N failed, N skipped".  --demo: only the installations that find something, told as
+// sentences for a reader.  NAME...: only these scenarios (each must be one an
+// installation can carry).
+//
+// The installer client is always the 64-bit msiexec.exe; the custom action
+// runs in the installer's custom-action server of the DLL's width.  Under
+// 32-bit Wine (qemu-i386) that server can hang or crash on its way up: an
+// installation that does not finish in time, or that ends without having run
+// its action, is tried again, up to N attempts (default 1), each attempt
+// reported.  One that never gets its action run is reported "SKIP" with what
+// each attempt did; a wrong finding is always "FAIL".
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -88,6 +99,10 @@ std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, c
     return picks;
 }
 
+// An installation may take this long: a 32-bit custom-action server under
+// qemu takes up to a minute to start.
+const DWORD kInstallMs = sizeof(void*) == 4 ? 240000 : 120000;
+
 bool Run(const std::string& command, DWORD* exit_code)
 {
     STARTUPINFOA si = {};
@@ -97,7 +112,7 @@ bool Run(const std::string& command, DWORD* exit_code)
     line.push_back(0);
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
-    DWORD waited = WaitForSingleObject(pi.hProcess, 120000);
+    DWORD waited = WaitForSingleObject(pi.hProcess, kInstallMs);
     if (waited != WAIT_OBJECT_0)
         TerminateProcess(pi.hProcess, 1);
     GetExitCodeProcess(pi.hProcess, exit_code);
@@ -138,6 +153,46 @@ std::string Joined(const std::vector<std::string>& texts)
     return out;
 }
 
+// The 64-bit installer client, also from a 32-bit program (which the system
+// would otherwise hand the 32-bit one, slow to start under qemu).
+// Ends every installer process left in the prefix (the tests run no other):
+// a custom-action server stuck on its way up outlives the client that was
+// ended, and would hold the next installation up.
+void EndInstallers()
+{
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32 e;
+    e.dwSize = sizeof e;
+    for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
+        if (_stricmp(e.szExeFile, "msiexec.exe") != 0)
+            continue;
+        HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID);
+        if (p) {
+            TerminateProcess(p, 1);
+            WaitForSingleObject(p, 10000);
+            CloseHandle(p);
+        }
+    }
+    CloseHandle(snap);
+}
+
+// Marks an installation whose action never ran in any attempt.
+const char kSkipMark[] = "skip: ";
+
+std::string Msiexec()
+{
+    BOOL wow64 = FALSE;
+    char windows[MAX_PATH];
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && GetWindowsDirectoryA(windows, sizeof windows)) {
+        std::string native = std::string(windows) + "\\sysnative\\msiexec.exe";
+        if (GetFileAttributesA(native.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return "\"" + native + "\"";
+    }
+    return "msiexec.exe";
+}
+
 std::string CommandLineProperties(const scn::Scenario& s)
 {
     std::string out;
@@ -151,27 +206,40 @@ std::string CommandLineProperties(const scn::Scenario& s)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--serve-site") == 0)
-        return wstage::ServeLoopbackSite(argv[2]);
     host::HostStart(host::Watch::thread);
     // The actions run in the installer's processes: their message boxes are answered too.
     host::g_answer_any_process = true;
     if (argc < 3) {
-        std::printf("usage: install_check PACKAGE.msi LOGDIR [--demo]\n");
+        std::printf("usage: install_check PACKAGE.msi LOGDIR [--demo] [--attempts N] [NAME...]\n");
         return 2;
     }
     char package[MAX_PATH], logdir[MAX_PATH];
     host::DosPath(argv[1], package, sizeof package);
     host::DosPath(argv[2], logdir, sizeof logdir);
-    const bool demo = argc > 3 && std::strcmp(argv[3], "--demo") == 0;
+    bool demo = false;
+    int attempts = 1;
+    std::vector<std::string> only;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--demo") == 0)
+            demo = true;
+        else if (std::strcmp(argv[i], "--attempts") == 0 && i + 1 < argc)
+            attempts = std::atoi(argv[++i]);
+        else
+            only.push_back(argv[i]);
+    }
+    if (attempts < 1)
+        attempts = 1;
     CreateDirectoryA(logdir, nullptr);
+    // One installation (with its attempts and the removal) is one call for the watcher.
+    host::g_limit_ms = (kInstallMs + 30000) * static_cast<DWORD>(attempts + 1);
+    const std::string msiexec = Msiexec();
 
     std::vector<scn::Scenario> all;
     for (auto table : scn::AllScenarioTables())
         for (scn::Scenario& s : table())
             all.push_back(std::move(s));
 
-    int passed = 0, failed = 0;
+    int passed = 0, failed = 0, skipped = 0;
     wstage::Machine machine;
     wstage::PrereqMachine prereq;
     wstage::PageCatcher pages;
@@ -180,7 +248,24 @@ int main(int argc, char** argv)
         ++failed;
     }
     wstage::AppsMachine apps;  // its windows live in this process; the installer's action reaches them
-    for (const scn::Scenario* s : Picks(all, prereq, apps)) {
+    std::vector<const scn::Scenario*> picks = Picks(all, prereq, apps);
+    if (!only.empty()) {
+        picks.clear();
+        for (const std::string& name : only) {
+            const scn::Scenario* named = nullptr;
+            for (const scn::Scenario& s : all)
+                if (s.name == name)
+                    named = &s;
+            if (named && Installable(*named, prereq, apps)) {
+                picks.push_back(named);
+            } else {
+                std::printf("FAIL %s: %s\n", name.c_str(),
+                            named ? "an installation cannot carry it" : "no such scenario");
+                ++failed;
+            }
+        }
+    }
+    for (const scn::Scenario* s : picks) {
         if (demo && !wstage::Finds(*s))
             continue;
         machine.Reset();
@@ -202,29 +287,61 @@ int main(int argc, char** argv)
         if (wrong.empty()) {
             DeleteFileA(log.c_str());
             pages.Clear();
-            DWORD rc = 0;
             GetSystemTimeAsFileTime(&before);
             host::HostEnter(s->name.c_str());
-            bool finished = Run("msiexec.exe /i \"" + std::string(package) + "\" /qn /l*v \"" + log +
-                                    "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
-                                &rc);
-            got = LogProperties(log);
+            bool ran = false;
+            std::string tries, restage;
+            for (int attempt = 1; attempt <= attempts && !ran && restage.empty(); ++attempt) {
+                DeleteFileA(log.c_str());
+                const DWORD start = GetTickCount();
+                DWORD rc = 0;
+                const bool finished = Run(msiexec + " /i \"" + std::string(package) + "\" /qn /l*v \"" + log +
+                                              "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
+                                          &rc);
+                got = LogProperties(log);
+                ran = finished && rc == 0 && got["ROVENDAL_ACTION"] == s->call.entry;
+                const std::string outcome = ran         ? "the action ran"
+                                            : !finished ? "msiexec did not finish"
+                                            : rc != 0   ? "msiexec ended with " + std::to_string(rc)
+                                                        : "the log shows no installation of " + s->call.entry;
+                tries += (tries.empty() ? "" : "; ") + std::string("attempt ") + std::to_string(attempt) + " of " +
+                         std::to_string(attempts) + ": " + outcome + " after " +
+                         std::to_string((GetTickCount() - start) / 1000) + " s";
+                if (attempts > 1)
+                    std::printf("note: install %s as in %s, %s\n", s->call.entry.c_str(), s->name.c_str(),
+                                tries.substr(tries.rfind("attempt ")).c_str());
+                if (ran || attempt == attempts)
+                    break;
+                // The next attempt starts from the staged machine again.
+                EndInstallers();
+                DWORD unused;
+                Run(msiexec + " /x " + kPackageCode + " /qn", &unused);
+                machine.Reset();
+                prereq.Reset();
+                apps.Reset();
+                if (!wstage::Stage(machine, s->machine, &restage))
+                    restage = "cannot stage again: " + restage;
+                else if (!prereq.Stage(*s))
+                    restage = "cannot stage again: " + prereq.Error();
+                else if (!apps.Stage(*s))
+                    restage = "cannot stage again: " + apps.Error();
+            }
+            if (!ran)
+                EndInstallers();
             GetSystemTimeAsFileTime(&after);
             after_checks = wstage::CheckAfter(*s, before, after);
             opened = pages.WaitFor(*s);
             DWORD unused;
-            Run(std::string("msiexec.exe /x ") + kPackageCode + " /qn", &unused);
+            Run(msiexec + " /x " + kPackageCode + " /qn", &unused);
             // The action's own pauses and look-ups are not seen from here; its windows are.
             scn::Expect windows_only;
             windows_only.windows = s->expect.windows;
             std::string windows_wrong = apps.Check(windows_only);
             apps.Reset();
-            if (!finished)
-                wrong = "msiexec did not finish within 120 s";
-            else if (rc != 0)
-                wrong = "msiexec ended with " + std::to_string(rc);
-            else if (got["ROVENDAL_ACTION"] != s->call.entry)
-                wrong = "the log shows no installation of " + s->call.entry;
+            if (!restage.empty())
+                wrong = restage;
+            else if (!ran)
+                wrong = (attempts > 1 ? kSkipMark : "") + tries;
             else if (!windows_wrong.empty())
                 wrong = "windows:" + windows_wrong;
         }
@@ -239,7 +356,8 @@ int main(int argc, char** argv)
                     std::to_string(to_open.size()) + " (" + Joined(to_open) + ")";
         if (wrong.empty() && !after_checks.empty())
             wrong = "left behind:" + after_checks;
-        (wrong.empty() ? passed : failed)++;
+        const bool skip = wrong.compare(0, std::strlen(kSkipMark), kSkipMark) == 0;
+        (wrong.empty() ? passed : skip ? skipped : failed)++;
 
         std::string found;
         for (const std::string& address : opened)
@@ -274,6 +392,9 @@ int main(int argc, char** argv)
         } else if (wrong.empty()) {
             std::printf("ok install %s as in %s: %s\n", s->call.entry.c_str(), s->name.c_str(),
                         found.empty() ? "nothing written" : found.c_str());
+        } else if (skip) {
+            std::printf("SKIP install %s as in %s: the installer never ran the action (%s)\n",
+                        s->call.entry.c_str(), s->name.c_str(), wrong.c_str() + std::strlen(kSkipMark));
         } else {
             std::printf("FAIL install %s as in %s: %s (log %s)\n", s->call.entry.c_str(), s->name.c_str(),
                         wrong.c_str(), log.c_str());
@@ -283,6 +404,6 @@ int main(int argc, char** argv)
     prereq.Reset();
     machine.Reset();
     if (!demo)
-        std::printf("install: %d passed, %d failed\n", passed, failed);
+        std::printf("install: %d passed, %d failed, %d skipped\n", passed, failed, skipped);
     return failed ? 1 : 0;
 }

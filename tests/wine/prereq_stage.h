@@ -13,9 +13,9 @@
 //   process starts, so a scenario whose density differs from this process's
 //   runs in a new process (NeedsNewProcess) after Stage.
 // - network: the build's maker site must be http://127.0.0.1:PORT (the Wine
-//   build uses a data file that says so); a site that answers is a process of
-//   this program listening on that port (started as "PROGRAM --serve-site
-//   EVENT", see ServeLoopbackSite), one that does not is the same port closed.
+//   build uses a data file that says so); a site that answers is
+//   site_server.exe (beside this program, 64-bit whatever this program's
+//   width) listening on that port, one that does not is the same port closed.
 //   Nothing reaches any other address.
 // - folders: local application data and documents through HKCU "User Shell
 //   Folders" ("Local AppData", "Personal"), the folder made or removed as the
@@ -88,12 +88,8 @@ int LoopbackSitePort();
 
 // Why a test must not call the entry at all on this build, or "": the two
 // Internet entries probe the build's maker site, the page entries open pages
-// of both sites, and a test may only reach 127.0.0.1.
+// of both sites, and a test may only reach 127.0.0.1; a 32-bit process under
+// qemu-i386 cannot make a connection without hanging.
 std::string WhyNotCallable(const std::string& export_name);
-
-// The main of "PROGRAM --serve-site EVENT": listens on the site's port, signals
-// the inherited event, then takes and closes connections until ended. A
-// program using PrereqMachine calls it first thing when given that switch.
-int ServeLoopbackSite(const char* ready_event);
 
 }  // namespace wstage

@@ -4,11 +4,11 @@
 // - kernel handles: the system handle list (NtQuerySystemInformation,
 //   SystemHandleInformation), the entries of this process;
 // - GDI objects: the live entries of the process's GDI handle table, which
-//   the PEB points to (GdiSharedHandleTable);
+//   the PEB points to (GdiSharedHandleTable); a 32-bit process under Wine 8
+//   has none there, and its count stays -1;
 // - USER objects: the windows of this process, top-level, message-only and
 //   their children (the USER objects an entry could leave behind: message
 //   boxes and windows).
-// 64-bit only.
 #pragma once
 
 #include <windows.h>
@@ -53,7 +53,7 @@ struct GdiEntry {  // one entry of the GDI handle table: 24 bytes, the type at o
 };
 static_assert(sizeof(GdiEntry) == 24, "GDI handle table entry");
 const int kGdiEntries = 0x10000;
-const size_t kPebGdiTable = 0xF8;  // PEB.GdiSharedHandleTable (x64)
+const size_t kPebGdiTable = sizeof(void*) == 8 ? 0xF8 : 0x94;  // PEB.GdiSharedHandleTable
 
 inline long KernelHandles()
 {

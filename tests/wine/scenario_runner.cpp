@@ -1,7 +1,8 @@
 // The scenario tables against Wine's real Windows: the Windows Installer
 // (msi.dll), the registry and the desktop, with the real Rovendal.dll.
 //
-//   scenario_runner.exe DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] [NAME...]
+//   scenario_runner.exe DLL PACKAGE.msi [--balance ROUNDS [--only-balance]]
+//                       [--slow skip|only] [NAME...]
 //
 // For each scenario (or only those named): stage the machine through real
 // APIs (the registry keys that make the installer report each product and
@@ -16,6 +17,12 @@
 // none is given a few seconds to show that it does not).  A scenario this
 // machine cannot stage prints "SKIP name: reason".
 //
+// --slow skip|only: leave out, or run only, the slow scenarios: those that
+// start a new process (a runner of another screen density, or explorer.exe
+// started by the library, the 32-bit one for a 32-bit caller) once their
+// entry has had a scenario run.  A new 32-bit process under qemu takes a
+// minute or more to start on a busy machine.
+//
 // --balance ROUNDS: afterwards, for every entry, repeat one of its scenarios
 // ROUNDS times (fewer for entries that start programs or show message boxes) and require the same
 // counts of kernel handles, GDI objects and windows after as before
@@ -26,6 +33,7 @@
 #include <msi.h>
 #include <msiquery.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +167,10 @@ std::vector<const char*> Texts(const scn::Call& call)
     return texts;
 }
 
+// A new process of this program may take this long to start and run one
+// scenario: a 32-bit one under qemu takes up to a few minutes on a busy machine.
+const DWORD kChildMs = sizeof(void*) == 4 ? 480000 : 300000;
+
 // Runs one scenario in a new process of this program (after the parent staged
 // what the new process must see at its start); the child prints its own line.
 Outcome RunInChild(const std::string& dll, const std::string& package, const scn::Scenario& s)
@@ -174,7 +186,7 @@ Outcome RunInChild(const std::string& dll, const std::string& package, const scn
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
         return {Outcome::fail, "cannot start a process for it"};
     DWORD code = 1;
-    if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(pi.hProcess, kChildMs) != WAIT_OBJECT_0)
         TerminateProcess(pi.hProcess, 1);
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
@@ -237,6 +249,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     if (prereq.NeedsNewProcess(s)) {
         if (child)
             return {Outcome::fail, "the new process still does not see the staged display"};
+        host::HostEnter(s.name.c_str());
         Outcome o = RunInChild(dll_path, package, s);
         prereq.Reset();
         machine.Reset();
@@ -299,6 +312,59 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     if (!wrong.empty())
         return {Outcome::fail, s.call.entry + ":" + wrong};
     return {Outcome::pass, s.call.entry};
+}
+
+// The scenario starts a new process: a runner of another screen density, or
+// explorer.exe through the shell.
+bool StartsProcess(const scn::Scenario& s, const wstage::PrereqMachine& prereq)
+{
+    if (prereq.NeedsNewProcess(s))
+        return true;
+    for (const scn::ShellCall& c : s.expect.shell_calls)
+        if (_stricmp(c.file.c_str(), "explorer.exe") == 0)
+            return true;
+    return false;
+}
+
+// A 32-bit run must stage where a 32-bit installer on 64-bit Windows looks, or
+// its scenarios could pass in the wrong views: the library's HKLM\Software is
+// Wow6432Node, its system folder SysWOW64 and its program files the x86 folder.
+Outcome CheckViews(wstage::Machine& machine)
+{
+    if (sizeof(void*) != 4)
+        return {Outcome::pass, "the 64-bit views"};
+    std::string wrong;
+    const char kLeaf[] = "Rovendal View Check";
+    if (!machine.Key(HKEY_LOCAL_MACHINE, std::string("SOFTWARE\\") + kLeaf))
+        return {Outcome::fail, "staging failed: " + machine.Error()};
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string("SOFTWARE\\Wow6432Node\\") + kLeaf).c_str(), 0,
+                      KEY_READ | KEY_WOW64_64KEY, &k) == ERROR_SUCCESS)
+        RegCloseKey(k);
+    else
+        wrong += " a key staged below HKLM\\SOFTWARE is not below Wow6432Node in the 64-bit view;";
+    machine.Reset();
+
+    char system[MAX_PATH], wow64[MAX_PATH];
+    if (!GetSystemDirectoryA(system, sizeof system) || !GetSystemWow64DirectoryA(wow64, sizeof wow64))
+        return {Outcome::fail, "no system folder or no SysWOW64 folder"};
+    const std::string file = std::string("\\rovendal_view_check.txt");
+    HANDLE h = CreateFileA((system + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {Outcome::fail, std::string("cannot write in ") + system};
+    CloseHandle(h);
+    if (GetFileAttributesA((wow64 + file).c_str()) == INVALID_FILE_ATTRIBUTES)
+        wrong += std::string(" a file written in ") + system + " is not in " + wow64 + ";";
+    DeleteFileA((system + file).c_str());
+
+    char program_files[MAX_PATH] = "";
+    SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE);
+    if (_stricmp(program_files, scn::ProgramFilesFolder()) != 0)
+        wrong += std::string(" program files is ") + program_files + ", the tables say " + scn::ProgramFilesFolder() + ";";
+    if (!wrong.empty())
+        return {Outcome::fail, wrong};
+    return {Outcome::pass, std::string("HKLM\\SOFTWARE staged below Wow6432Node, system files in ") + wow64 +
+                               ", program files " + program_files};
 }
 
 // --- handle balance -----------------------------------------------------------
@@ -364,6 +430,12 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     wstage::PrereqMachine prereq;
     wstage::AppsMachine apps;
     const scn::Scenario* s = BalanceScenario(all, e.export_name, prereq, apps);
+    // From a 32-bit caller each call starts the 32-bit explorer.exe under qemu,
+    // and the shell waits for it to start (measured: six calls took over nine
+    // minutes, the explorers stuck on their way up).
+    if (sizeof(void*) == 4 && s && StartsProcess(*s, prereq))
+        return {Outcome::skip, "each call starts the 32-bit explorer.exe under qemu, which hangs on its way up; "
+                               "its scenario ran once"};
     std::string error;
     if (s && !Stage(machine, s->machine, &error))
         return {Outcome::fail, "staging failed: " + error};
@@ -399,7 +471,8 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     for (int i = 0; i < rounds; ++i)
         CallEntry(fn, e, session.handle(), texts);
     resources::Counts after = resources::Measure();
-    if (before.handles < 0 || before.gdi < 0)
+    // Wine 8 gives a 32-bit process no GDI handle table to count (resources.h).
+    if (before.handles < 0 || (before.gdi < 0 && sizeof(void*) == 8))
         return {Outcome::fail, "cannot count the process's handles here (" + before.Show() + ")"};
 
     // What Wine's own installer keeps per query is not the entry's to close.
@@ -429,11 +502,12 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--serve-site") == 0)
-        return wstage::ServeLoopbackSite(argv[2]);
     host::HostStart(host::Watch::thread);
+    // No scenario of this process may run longer than a scenario in a new process is given.
+    host::g_limit_ms = kChildMs + 60000;
     if (argc < 3) {
-        std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS] [NAME...]\n");
+        std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] "
+                    "[--slow skip|only] [NAME...]\n");
         return 2;
     }
     char path[MAX_PATH], package[MAX_PATH];
@@ -442,12 +516,15 @@ int main(int argc, char** argv)
     int rounds = 0;
     bool scenarios = true;
     bool child = false;
+    std::string slow;  // "skip", "only" or "" (run them with the others)
     std::set<std::string> only;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--balance") == 0 && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
             child = true, only.insert(argv[++i]);
+        else if (std::strcmp(argv[i], "--slow") == 0 && i + 1 < argc)
+            slow = argv[++i];
         else if (std::strcmp(argv[i], "--only-balance") == 0)
             scenarios = false;
         else
@@ -498,12 +575,31 @@ int main(int argc, char** argv)
         }
     }
     wstage::AppsMachine apps;
-    for (const scn::Scenario& s : all)
-        if (scenarios && (only.empty() || only.count(s.name)))
+    if (scenarios && only.empty() && slow != "only")
+        report("views", CheckViews(machine));
+    std::set<std::string> entries_run;
+    for (const scn::Scenario& s : all) {
+        if (!scenarios || (!only.empty() && !only.count(s.name)))
+            continue;
+        const bool is_slow = StartsProcess(s, prereq) && entries_run.count(s.call.entry) &&
+                             CannotStage(s).empty() && prereq.CannotStage(s).empty();
+        entries_run.insert(s.call.entry);
+        if (slow == "only" && !is_slow)
+            continue;
+        if (slow == "skip" && is_slow)
+            report(s.name, {Outcome::skip, "slow (it starts a new process, its entry is covered already); "
+                                           "run with --slow only"});
+        else
             report(s.name, Run(dll, argv[1], package, s, machine, prereq, apps, pages.get(), child));
+    }
     if (child) {
+        prereq.Reset();
+        machine.Reset();
         FreeLibrary(dll);
-        return failed ? 1 : skipped ? 2 : passed ? 0 : 1;
+        const UINT code = failed ? 1 : skipped ? 2 : passed ? 0 : 1;
+        if (sizeof(void*) == 4)  // as at the end of main
+            TerminateProcess(GetCurrentProcess(), code);
+        return static_cast<int>(code);
     }
 
     if (rounds > 0)
@@ -511,7 +607,18 @@ int main(int argc, char** argv)
             if (only.empty() || only.count(e.export_name))
                 report(std::string("balance ") + e.export_name, Balance(dll, package, all, e, rounds));
 
+    // Everything staged goes back before the last line.
+    pages.reset();
+    apps.Reset();
+    prereq.Reset();
+    machine.Reset();
     FreeLibrary(dll);
     std::printf("wine: %d passed, %d failed, %d skipped\n", passed, failed, skipped);
-    return failed ? 1 : 0;
+    const UINT code = failed ? 1 : 0;
+    // Under qemu-i386 a 32-bit process may crash on its way out once its
+    // threads are torn down (measured: a segmentation fault after the last
+    // line of a clean run); ended here, it never gets there.
+    if (sizeof(void*) == 4)
+        TerminateProcess(GetCurrentProcess(), code);
+    return static_cast<int>(code);
 }

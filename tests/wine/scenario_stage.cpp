@@ -202,7 +202,7 @@ std::string CheckRegistry(const scn::Expect& e)
         HKEY root, key;
         std::string path;
         RootAndPath(k.root, k.path, &root, &path);
-        bool exists = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS;
+        bool exists = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | kLibraryView, &key) == ERROR_SUCCESS;
         if (exists)
             RegCloseKey(key);
         if (exists != k.exists)
@@ -215,7 +215,7 @@ std::string CheckRegistry(const scn::Expect& e)
         std::string data;
         DWORD type = 0;
         bool found = false;
-        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | kLibraryView, &key) == ERROR_SUCCESS) {
             DWORD size = 0;
             if (RegQueryValueExA(key, v.name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
                 data.resize(size);

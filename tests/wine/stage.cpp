@@ -102,15 +102,15 @@ bool Machine::Fail(const std::string& what, LONG code)
     return false;
 }
 
-void Machine::Remember(HKEY root, const std::string& path)
+void Machine::Remember(HKEY root, const std::string& path, REGSAM view)
 {
     for (const Staged& s : staged_)
-        if (s.root == root && Lower(s.path) == Lower(path))
+        if (s.root == root && s.view == view && Lower(s.path) == Lower(path))
             return;
-    staged_.push_back({root, path});
+    staged_.push_back({root, path, view});
 }
 
-bool Machine::Create(HKEY root, const std::string& path, HKEY* out)
+bool Machine::Create(HKEY root, const std::string& path, REGSAM view, HKEY* out)
 {
     // The first missing component is the top of what this stage adds.
     size_t pos = 0;
@@ -118,34 +118,34 @@ bool Machine::Create(HKEY root, const std::string& path, HKEY* out)
         pos = path.find('\\', pos + 1);
         std::string prefix = path.substr(0, pos);
         HKEY k;
-        if (RegOpenKeyExA(root, prefix.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &k) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(root, prefix.c_str(), 0, KEY_READ | view, &k) == ERROR_SUCCESS) {
             RegCloseKey(k);
             continue;
         }
-        Remember(root, prefix);
+        Remember(root, prefix, view);
         break;
     }
-    LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+    LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view,
                               nullptr, out, nullptr);
     if (rc != ERROR_SUCCESS)
         return Fail("cannot create " + path, rc);
     return true;
 }
 
-bool Machine::Key(HKEY root, const std::string& path)
+bool Machine::Key(HKEY root, const std::string& path, REGSAM view)
 {
     HKEY k;
-    if (!Create(root, path, &k))
+    if (!Create(root, path, view, &k))
         return false;
     RegCloseKey(k);
     return true;
 }
 
 bool Machine::StringValue(HKEY root, const std::string& path, const std::string& name,
-                          const std::string& value)
+                          const std::string& value, REGSAM view)
 {
     HKEY k;
-    if (!Create(root, path, &k))
+    if (!Create(root, path, view, &k))
         return false;
     LONG rc = RegSetValueExA(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                              static_cast<DWORD>(value.size() + 1));
@@ -157,7 +157,7 @@ bool Machine::Value(HKEY root, const std::string& path, const std::string& name,
                     const std::string& bytes)
 {
     HKEY k;
-    if (!Create(root, path, &k))
+    if (!Create(root, path, kLibraryView, &k))
         return false;
     LONG rc = RegSetValueExA(k, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                              static_cast<DWORD>(bytes.size()));
@@ -165,10 +165,11 @@ bool Machine::Value(HKEY root, const std::string& path, const std::string& name,
     return rc == ERROR_SUCCESS || Fail("cannot write " + path + "\\" + name, rc);
 }
 
-bool Machine::DwordValue(HKEY root, const std::string& path, const std::string& name, DWORD value)
+bool Machine::DwordValue(HKEY root, const std::string& path, const std::string& name, DWORD value,
+                         REGSAM view)
 {
     HKEY k;
-    if (!Create(root, path, &k))
+    if (!Create(root, path, view, &k))
         return false;
     LONG rc = RegSetValueExA(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                              sizeof value);
@@ -182,7 +183,7 @@ static LONG SetDacl(HKEY root, const std::string& path, const char* sddl)
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr))
         return static_cast<LONG>(GetLastError());
     HKEY k;
-    LONG rc = RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &k);
+    LONG rc = RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC | kLibraryView, &k);
     if (rc == ERROR_SUCCESS) {
         rc = RegSetKeySecurity(k, DACL_SECURITY_INFORMATION, sd);
         RegCloseKey(k);
@@ -202,7 +203,7 @@ bool Machine::DenyWrite(HKEY root, const std::string& path)
     locked_.push_back({root, path});
     // Prove it: a read-write open must now be refused.
     HKEY k;
-    rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WRITE | KEY_WOW64_64KEY, &k);
+    rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WRITE | kLibraryView, &k);
     if (rc == ERROR_SUCCESS) {
         RegCloseKey(k);
         return Fail("write access to " + path + " is still granted", 0);
@@ -220,11 +221,12 @@ bool Machine::Product(const std::string& code, int state)
     const std::string other = std::string(kUserData) + kOtherUserSid + "\\Products\\" + sq + "\\InstallProperties";
     switch (state) {
     case 5:
-        return Key(HKEY_LOCAL_MACHINE, classes) && DwordValue(HKEY_LOCAL_MACHINE, mine, "WindowsInstaller", 1);
+        return Key(HKEY_LOCAL_MACHINE, classes, kInstallerView) &&
+               DwordValue(HKEY_LOCAL_MACHINE, mine, "WindowsInstaller", 1, kInstallerView);
     case 1:
-        return Key(HKEY_LOCAL_MACHINE, classes);
+        return Key(HKEY_LOCAL_MACHINE, classes, kInstallerView);
     case 2:
-        return DwordValue(HKEY_LOCAL_MACHINE, other, "WindowsInstaller", 1);
+        return DwordValue(HKEY_LOCAL_MACHINE, other, "WindowsInstaller", 1, kInstallerView);
     case -1:
         return true;
     default:
@@ -249,14 +251,15 @@ bool Machine::Feature(const std::string& code, const std::string& feature, int s
     switch (state) {
     case 3:
     case 4:
-        return StringValue(HKEY_LOCAL_MACHINE, classes, feature, "") &&
-               StringValue(HKEY_LOCAL_MACHINE, features, feature, Packed85(component)) &&
-               StringValue(HKEY_LOCAL_MACHINE, comp, sq, state == 3 ? kLocalKeyPath : kSourceKeyPath);
+        return StringValue(HKEY_LOCAL_MACHINE, classes, feature, "", kInstallerView) &&
+               StringValue(HKEY_LOCAL_MACHINE, features, feature, Packed85(component), kInstallerView) &&
+               StringValue(HKEY_LOCAL_MACHINE, comp, sq, state == 3 ? kLocalKeyPath : kSourceKeyPath,
+                           kInstallerView);
     case 1:
-        return StringValue(HKEY_LOCAL_MACHINE, classes, feature, "");
+        return StringValue(HKEY_LOCAL_MACHINE, classes, feature, "", kInstallerView);
     case 2: {
         HKEY k;
-        if (!Create(HKEY_LOCAL_MACHINE, classes, &k))
+        if (!Create(HKEY_LOCAL_MACHINE, classes, kInstallerView, &k))
             return false;
         static const BYTE absent[] = {0x06, 0x00};
         LONG rc = RegSetValueExA(k, feature.c_str(), 0, REG_BINARY, absent, sizeof absent);
@@ -471,9 +474,9 @@ void Machine::Reset()
         size_t cut = it->path.rfind('\\');
         std::string up = cut == std::string::npos ? "" : it->path.substr(0, cut);
         std::string leaf = cut == std::string::npos ? it->path : it->path.substr(cut + 1);
-        if (RegOpenKeyExA(it->root, up.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &parent) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(it->root, up.c_str(), 0, KEY_ALL_ACCESS | it->view, &parent) == ERROR_SUCCESS) {
             RegDeleteTreeA(parent, leaf.c_str());
-            RegDeleteKeyExA(parent, leaf.c_str(), KEY_WOW64_64KEY, 0);
+            RegDeleteKeyExA(parent, leaf.c_str(), it->view, 0);
             RegCloseKey(parent);
         }
     }

@@ -2,6 +2,12 @@
 // same keys the Windows Installer reads, so that it reports the product and
 // feature states a test asks for without installing anything.
 //
+// The registry views: the library reads the maker's keys, the system's and
+// the classes in the view of its own width, which is this program's (a 32-bit
+// program on 64-bit Windows sees HKLM\Software through Wow6432Node). Wine's
+// msi.dll reads the installer's product and feature registration in the 64-bit
+// view whatever the width of its caller.
+//
 // Product states: 5 (installed for this machine), 1 (advertised), 2 (installed
 // for another user), -1 (unknown).  Feature states: 3 (local), 4 (source),
 // 2 (absent), 1 (advertised), -1 (unknown feature).  Every key written is
@@ -15,6 +21,9 @@
 #include <vector>
 
 namespace wstage {
+
+const REGSAM kLibraryView = sizeof(void*) == 4 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+const REGSAM kInstallerView = KEY_WOW64_64KEY;
 
 // "{12345678-9ABC-DEF0-1234-56789ABCDEF0}" -> "87654321CBA90FED2143658709BADCFE"
 // (each group reversed by character, the last two groups by byte pairs).
@@ -37,10 +46,13 @@ public:
     bool Product(const std::string& code, int state);
     bool Feature(const std::string& code, const std::string& feature, int state);
 
-    // Registry contents under HKLM (64-bit view) or HKCU.  `path` is below the root.
-    bool Key(HKEY root, const std::string& path);
-    bool StringValue(HKEY root, const std::string& path, const std::string& name, const std::string& value);
-    bool DwordValue(HKEY root, const std::string& path, const std::string& name, DWORD value);
+    // Registry contents under HKLM or HKCU, in the library's view unless told
+    // otherwise.  `path` is below the root.
+    bool Key(HKEY root, const std::string& path, REGSAM view = kLibraryView);
+    bool StringValue(HKEY root, const std::string& path, const std::string& name, const std::string& value,
+                     REGSAM view = kLibraryView);
+    bool DwordValue(HKEY root, const std::string& path, const std::string& name, DWORD value,
+                    REGSAM view = kLibraryView);
     // A value of any type, its bytes as stored.
     bool Value(HKEY root, const std::string& path, const std::string& name, DWORD type, const std::string& bytes);
     // The key stays readable; opening it for writing fails with access denied.
@@ -68,13 +80,14 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    bool Create(HKEY root, const std::string& path, HKEY* out);
+    bool Create(HKEY root, const std::string& path, REGSAM view, HKEY* out);
     bool Fail(const std::string& what, LONG code);
-    void Remember(HKEY root, const std::string& path);
+    void Remember(HKEY root, const std::string& path, REGSAM view);
 
     struct Staged {
         HKEY root;
         std::string path;
+        REGSAM view;
     };
     std::vector<Staged> staged_;   // top-most keys created, deleted by Reset
     std::vector<Staged> locked_;   // keys whose write access was taken away
