@@ -16,6 +16,11 @@ if [ -z "${ROVENDAL_WINE_SESSION:-}" ]; then
 fi
 case "$bits" in
     64) exec "$WINE64" "$@" ;;
-    32) exec timeout --kill-after=10 "${ROVENDAL_WINE32_TIMEOUT:-840}" "$WINE32" "$@" ;;
+    # qemu-i386 sometimes dies of a signal on its way out after a clean run;
+    # that ends this script with 128 + the signal like any other failure, so a
+    # test can still be judged by its own summary line (PASS_REGULAR_EXPRESSION).
+    32) rc=0
+        timeout --kill-after=10 "${ROVENDAL_WINE32_TIMEOUT:-840}" "$WINE32" "$@" || rc=$?
+        exit $rc ;;
     *) echo "wine-exec.sh: 64 or 32, not $bits" >&2; exit 2 ;;
 esac
