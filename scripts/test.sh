@@ -98,7 +98,7 @@ tier "Shipping: two clean builds byte-identical; signing with a throwaway certif
 trap wine_session_stop EXIT
 if tier "Wine session: template prefix and server" wine_session_start; then
     tier "Wine tier: scenarios, handle balance, real installations (64-bit build)" wine_tier
-    tier "PE32 under 32-bit Wine: every export by its decorated name, stack pointer kept; exception guard; shared scenarios, handle balance and x86 installations in the 32-bit views" pe32_under_wine
+    tier "PE32 under 32-bit Wine: every export by its decorated name, stack pointer kept; exception guard; shared scenarios and handle balance in the 32-bit views (x86 installations with ROVENDAL_PE32_ALL=1)" pe32_under_wine
     wine_session_stop
 else
     summary+=("FAIL  Wine tier and PE32 under 32-bit Wine: no Wine session (see above)")
