@@ -268,15 +268,26 @@ int main(int argc, char** argv)
     for (const scn::Scenario* s : picks) {
         if (demo && !wstage::Finds(*s))
             continue;
+        // Stages the scenario's machine, programs and windows; false with what
+        // went wrong in *error.
+        const auto stage_all = [&](std::string* error) {
+            if (!wstage::Stage(machine, s->machine, error))
+                return false;
+            if (!prereq.Stage(*s)) {
+                *error = prereq.Error();
+                return false;
+            }
+            if (!apps.Stage(*s)) {
+                *error = apps.Error();
+                return false;
+            }
+            return true;
+        };
         machine.Reset();
         prereq.Reset();
         std::string wrong;
-        if (!wstage::Stage(machine, s->machine, &wrong))
+        if (!stage_all(&wrong))
             wrong = "cannot stage: " + wrong;
-        else if (!prereq.Stage(*s))
-            wrong = "cannot stage: " + prereq.Error();
-        else if (!apps.Stage(*s))
-            wrong = "cannot stage: " + apps.Error();
 
         const std::string log = std::string(logdir) + "\\" + s->name + ".log";
         std::map<std::string, std::string> got;
@@ -319,12 +330,8 @@ int main(int argc, char** argv)
                 machine.Reset();
                 prereq.Reset();
                 apps.Reset();
-                if (!wstage::Stage(machine, s->machine, &restage))
+                if (!stage_all(&restage))
                     restage = "cannot stage again: " + restage;
-                else if (!prereq.Stage(*s))
-                    restage = "cannot stage again: " + prereq.Error();
-                else if (!apps.Stage(*s))
-                    restage = "cannot stage again: " + apps.Error();
             }
             if (!ran)
                 EndInstallers();
