@@ -1,5 +1,5 @@
 // The Windows calls one custom action makes, recorded through the library's
-// import table and made again by the host itself, so the benchmark can time
+// import table (and the functions it finds by name) and made again by the host itself, so the benchmark can time
 // the library against the system calls it cannot avoid.
 //
 // Every import of the library is watched while recording: the calls this
@@ -31,8 +31,13 @@ struct Recording {
     std::string not_replayed;  // "Name xN, ..." of the calls left out; empty when none
 };
 
-// Points every import of the library at a recorder or a counter.
-void StartRecording(HMODULE library);
+// Points every import of the library at a recorder or a counter, and the
+// functions of msi.dll, version.dll and wininet.dll it finds by name while it
+// runs (through its GetProcAddress import: wtest::PatchImport) at theirs; the
+// host holds those three, so the calls replayed later reach them. Gives the
+// functions it could not reach ("dll!Name, ..."), empty when none: a recording
+// that misses them would flatter the library.
+std::string StartRecording(HMODULE library);
 // Points the imports back at the system functions and gives what was called.
 Recording StopRecording(HMODULE library);
 // Makes the recorded calls again into the host's own buffers.
