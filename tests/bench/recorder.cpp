@@ -377,6 +377,7 @@ struct Counted {
     std::string name;
     void* real;
     volatile LONG64 calls;
+    void* thunk = nullptr;
 };
 std::vector<Counted*> g_counted;
 
@@ -424,21 +425,23 @@ FARPROC CountedFunction(const char* name, FARPROC real) {
         if (reinterpret_cast<const void*>(real) != known->recorder) *known->real = reinterpret_cast<void*>(real);
         return reinterpret_cast<FARPROC>(const_cast<void*>(known->recorder));
     }
+    // Found again: the same counter.
+    for (Counted* c : g_counted) {
+        if (c->real == reinterpret_cast<void*>(real) && c->thunk != nullptr) return reinterpret_cast<FARPROC>(c->thunk);
+    }
     Counted* c = new Counted{name, reinterpret_cast<void*>(real), 0};
-    void* thunk = CountingThunk(c);
-    if (thunk == nullptr) {
+    c->thunk = CountingThunk(c);
+    if (c->thunk == nullptr) {
         delete c;
         return real;
     }
     g_counted.push_back(c);
-    return reinterpret_cast<FARPROC>(thunk);
+    return reinterpret_cast<FARPROC>(c->thunk);
 }
 
 // The libraries the library may bind while an entry runs rather than import.
 const char* const kBound[] = {"msi.dll", "version.dll", "wininet.dll"};
 const int kBoundCount = 3;
-std::vector<const Import*> g_bound;  // their functions, registered while recording
-void* g_find_export;                 // the library's GetProcAddress import before recording
 
 // Calls visit(dll, name, slot) for every import of the module taken by name.
 template <typename Visit>
@@ -462,31 +465,11 @@ void ForEachImport(HMODULE module, Visit visit) {
 
 std::string StartRecording(HMODULE library) {
     g_calls.clear();
-    std::string unreachable;
     bool imported[kBoundCount] = {};
-    ForEachImport(library, [&imported](const char* dll, const char* name, void* real) {
+    bool finds_exports = false;
+    ForEachImport(library, [&](const char* dll, const char* name, void* real) {
         for (int i = 0; i < kBoundCount; ++i) imported[i] = imported[i] || _stricmp(dll, kBound[i]) == 0;
-        if (std::strcmp(name, "GetProcAddress") == 0) g_find_export = real;
-    });
-    // Functions of a library found by name while the entry runs: reached through
-    // the library's GetProcAddress import. Registered first, so the recorder of
-    // GetProcAddress itself (below) sits in front of the stand-in that hands
-    // them out, and every look-up is recorded too.
-    for (const Import& i : kImports) {
-        int bound = 0;
-        while (bound < kBoundCount && _stricmp(i.dll, kBound[bound]) != 0) ++bound;
-        if (bound == kBoundCount || imported[bound]) continue;
-        HMODULE held = GetModuleHandleA(i.dll);
-        void* real = held != nullptr ? reinterpret_cast<void*>(GetProcAddress(held, i.name)) : nullptr;
-        if (real == nullptr || !wtest::PatchImport(library, i.dll, i.name, i.recorder)) {
-            if (!unreachable.empty()) unreachable += ", ";
-            unreachable += std::string(i.dll) + "!" + i.name + (real == nullptr ? " (not held by the host)" : "");
-            continue;
-        }
-        *i.real = real;
-        g_bound.push_back(&i);
-    }
-    ForEachImport(library, [library](const char* dll, const char* name, void* real) {
+        finds_exports = finds_exports || std::strcmp(name, "GetProcAddress") == 0;
         g_patched.push_back({dll, name, real});
         if (const Import* known = Known(name)) {
             *known->real = real;
@@ -501,18 +484,23 @@ std::string StartRecording(HMODULE library) {
             delete c;
         }
     });
+    // The libraries it does not import it reaches through GetProcAddress, whose
+    // recorder hands out the recorders of their functions (W_GetProcAddress).
+    // The stand-ins of wtest::PatchImport for such functions are not used here:
+    // that stand-in answers the look-ups of the functions it replaces itself,
+    // so they would not be recorded.
+    std::string unreachable;
+    for (int i = 0; i < kBoundCount; ++i) {
+        if (imported[i] || finds_exports) continue;
+        if (!unreachable.empty()) unreachable += ", ";
+        unreachable += std::string(kBound[i]) + " (neither imported nor found through GetProcAddress)";
+    }
     return unreachable;
 }
 
 Recording StopRecording(HMODULE library) {
     for (const Patched& p : g_patched) wtest::PatchImport(library, p.dll.c_str(), p.name.c_str(), p.real);
     g_patched.clear();
-    // The functions found by name are handed out as the system's again, and the
-    // library's GetProcAddress is the system's, as it was before recording.
-    for (const Import* i : g_bound) wtest::PatchImport(library, i->dll, i->name, *i->real);
-    g_bound.clear();
-    if (g_find_export != nullptr) wtest::PatchImport(library, "kernel32.dll", "GetProcAddress", g_find_export);
-    g_find_export = nullptr;
     Recording r;
     for (Counted* c : g_counted) {
         if (c->calls > 0) {

@@ -31,12 +31,13 @@ struct Recording {
     std::string not_replayed;  // "Name xN, ..." of the calls left out; empty when none
 };
 
-// Points every import of the library at a recorder or a counter, and the
-// functions of msi.dll, version.dll and wininet.dll it finds by name while it
-// runs (through its GetProcAddress import: wtest::PatchImport) at theirs; the
-// host holds those three, so the calls replayed later reach them. Gives the
-// functions it could not reach ("dll!Name, ..."), empty when none: a recording
-// that misses them would flatter the library.
+// Points every import of the library at a recorder or a counter. Its
+// GetProcAddress import is among them: the functions of msi.dll, version.dll
+// and wininet.dll, which the library binds while it runs, are handed out as
+// their recorders, and any other function found by name behind a counter. The
+// host holds those three libraries, so the calls replayed later reach them.
+// Gives the libraries it could not reach this way, empty when none: a
+// recording that missed their calls would flatter the library.
 std::string StartRecording(HMODULE library);
 // Points the imports back at the system functions and gives what was called.
 Recording StopRecording(HMODULE library);
