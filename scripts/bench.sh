@@ -61,7 +61,7 @@ stages() {
     echo "bench: timing the PE32's load under 32-bit Wine (qemu-i386: about two minutes)" >&2
     stage load32 $(($7 + 300)) "$WINE32" "$bin32/load_host.exe" "$1/build/win32/Rovendal.dll" "$bin32/floor.dll" "$6" "$7" ||
         echo "bench: no 32-bit load row" >&2
-    echo "bench: the PE32's plain entries under 32-bit Wine (qemu-i386: about six minutes)" >&2
+    echo "bench: the PE32's plain entries under 32-bit Wine (qemu-i386: about three minutes)" >&2
     stage plain32 $((${10} + 400)) "$WINE32" "$bin32/script_host.exe" "$1/build/win32/Rovendal.dll" "$bin32" "$9" "${10}" ||
         echo "bench: no 32-bit plain-entry rows" >&2
     return 0
