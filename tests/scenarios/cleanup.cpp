@@ -244,22 +244,23 @@ std::vector<Scenario> CleanupScenarios() {
         absent.files = {{kPresvia + "Bin\\inst\\"}};
         s.push_back(Leaves("cached_package_absent", absent, remove, Files({}, {{"QKPVBinExists", ""}})));
 
+        // The box is shown in an installation with a user interface (UILevel
+        // 5 full, 3 basic). Without one (UILevel 2, msiexec /qn) nobody could
+        // answer it and the installation would wait for ever: the property
+        // alone tells the package.
         Machine held = m;
         held.files[0].in_use = true;
+        held.properties = {{"INSTALLDIR", kPresvia}, {"UILevel", "5"}};
         Expect told = Files({{package, kArchive}}, {{"QKPVBinExists", "1"}});
         told.message_boxes = {{kMessage + package, kCaption, kBoxType}};
         s.push_back(Leaves("cached_package_in_use", held, remove, told));
-
-        // Without a user interface (UILevel 2, msiexec /qn) nobody could answer
-        // the box, and the installation would wait for ever: the property
-        // alone tells the package. With any other level the box is shown.
+        Machine basic = held;
+        basic.properties[1].value = "3";
+        s.push_back(Leaves("cached_package_in_use_basic_ui", basic, remove, told));
         Machine silent = held;
-        silent.properties.push_back({"UILevel", "2"});
+        silent.properties[1].value = "2";
         s.push_back(Leaves("cached_package_in_use_silent", silent, remove,
                            Files({{package, kArchive}}, {{"QKPVBinExists", "1"}})));
-        Machine basic = held;
-        basic.properties.push_back({"UILevel", "3"});
-        s.push_back(Leaves("cached_package_in_use_basic_ui", basic, remove, told));
 
         Machine fixed = m;
         fixed.files[0].attributes_fixed = true;
@@ -273,7 +274,7 @@ std::vector<Scenario> CleanupScenarios() {
         const std::string tail = "Bin\\inst\\PVBin.msi";
         const std::string longest = LongFolder(kStage, plat::kMaxPath - 1 - tail.size());
         Machine long_held;
-        long_held.properties = {{"INSTALLDIR", longest}};
+        long_held.properties = {{"INSTALLDIR", longest}, {"UILevel", "5"}};
         long_held.files = {{longest + tail, "", "", 0, true}};
         Expect whole = Files({{longest + tail, kArchive}}, {{"QKPVBinExists", "1"}});
         whole.message_boxes = {{kMessage + longest + tail, kCaption, kBoxType}};
