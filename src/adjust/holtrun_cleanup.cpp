@@ -122,16 +122,18 @@ const char* PartBelow(const char* target, const char* folder) {
 // it, none of them a reparse point.
 //
 // What is left between the check and the delete: Windows 2000 deletes only by
-// name (deleting through the checked handle needs Vista), so each folder on
-// that path stays held open, sharing reading only, from its check until the
-// delete is done. Held, it can be neither renamed nor removed nor replaced by
-// a link; a folder that holds anything cannot be made a junction in place, and
-// each one holds the next. The file is held too and let go just before the
-// delete, which must open it. In the instant between, its owner could remove it
-// and, where the file system accepts an attribute writer's request to make the
-// emptied folder a junction (a hold keeps out only writers of data), plant one
-// that the delete would follow. A file swapped for a link in that instant is
-// harmless: DeleteFileA removes a link itself, never what it leads to.
+// name (deleting through the checked handle needs Vista; an open that deletes
+// on close deletes whatever it reached, before it could be checked), so each
+// folder on that path stays held open, sharing reading only, from its check
+// until the delete is done. Held, it can be neither renamed nor removed nor
+// replaced by a link; a folder that holds anything cannot be made a junction
+// in place, and each one holds the next. The file is held too and let go just
+// before the delete, which must open it. In the instant between, its owner
+// could remove it and, where the file system accepts an attribute writer's
+// request to make the emptied folder a junction (a hold keeps out only writers
+// of data), plant one that the delete would follow. A file swapped for a link
+// in that instant is harmless: DeleteFileA removes a link itself, never what
+// it leads to.
 void DeleteInsideProfile(const char* profile, const char* product_folder) {
     char rest[plat::kMaxPath];  // the names still to walk, joined by backslashes
     if (!rov::TextJoin(rest, sizeof(rest), {kShortcutsBefore, product_folder, kShortcutsAfter})) return;

@@ -1,5 +1,6 @@
-// The file system: wildcard search, attributes, full paths, last-write times
-// and deleting files (kernel32).
+// The file system: wildcard search, attributes, full paths, last-write times,
+// deleting files, and entries opened as themselves with where a reparse point
+// leads (kernel32).
 //
 // Contract the callers rely on, as FindFirstFileA / GetFileAttributesA give it:
 // - FindFirst takes a pattern "folder\name" whose last part may hold "?" (one
