@@ -1,6 +1,7 @@
 // _RemoveBinFile@4: Presvia's cached installer package must go before the
 // installation; when it cannot be deleted the user is asked to do it by hand.
 #include "frame/entries.h"
+#include "frame/folder_value.h"
 #include "frame/property.h"
 #include "frame/text.h"
 #include "platform/files.h"
@@ -12,11 +13,17 @@ const char kPackage[] = "Bin\\inst\\PVBin.msi";
 const char kMessage[] = "Please delete the following file Before installation.\n ";
 const char kCaption[] = "File Need to Remove";
 
+// The installer's UILevel in an installation without a user interface
+// (msiexec /qn): nobody is there to answer a box.
+const char kSilentUiLevel[] = "2";
+
 }  // namespace
 
 uint32_t body::RemoveBinFile(plat::InstallerHandle session) {
     char path[plat::kMaxPath];
     if (!rov::ReadProperty(session, "INSTALLDIR", path, sizeof(path))) return 0;
+    // An empty or relative folder would delete below the current folder.
+    if (!rov::IsAbsoluteFolder(path)) return 0;
     // A path that does not fit names another file once cut: leave it alone.
     if (!rov::TextAppend(path, sizeof(path), kPackage)) return 0;
 
@@ -26,11 +33,19 @@ uint32_t body::RemoveBinFile(plat::InstallerHandle session) {
     if (plat::RemoveFile(path)) return 0;
 
     rov::WriteProperty(session, "QKPVBinExists", "1");
+    // In an installation without a user interface the box would wait, unseen,
+    // for ever and the installation with it; the property tells the package.
+    char ui_level[8];
+    bool silent = rov::ReadProperty(session, "UILevel", ui_level, sizeof(ui_level)) &&
+                  rov::TextEqual(ui_level, kSilentUiLevel);
+    if (silent) return 0;
     // Room for the message with any path that fits the path limit: the user
-    // sees the whole path to delete.
+    // sees the whole path to delete. The box runs in the installer's
+    // custom-action server, which is not the foreground process: without these
+    // flags it opens behind the installer's window.
     char message[sizeof(kMessage) + plat::kMaxPath];
     rov::TextCopy(message, sizeof(message), kMessage);
     rov::TextAppend(message, sizeof(message), path);
-    plat::ShowMessageBox(message, kCaption, plat::kMbOkCancel);
+    plat::ShowMessageBox(message, kCaption, plat::kMbOkCancel | plat::kMbSetForeground | plat::kMbTopmost);
     return 0;
 }

@@ -3,10 +3,11 @@
 //
 // The folder values end in a backslash, so relative parts are appended directly.
 // A path that does not fit the path limit is never cut short into another path:
-// that folder is left alone.
+// that folder is left alone. A folder value that is not absolute changes nothing.
 #include "adjust/folder_search.h"
 #include "frame/catalogue.h"
 #include "frame/entries.h"
+#include "frame/folder_value.h"
 #include "frame/property.h"
 #include "frame/registry_value.h"
 #include "frame/text.h"
@@ -67,6 +68,7 @@ const ElementsRow* RowOf(const char* product_code) {
 uint32_t body::HideProjectDirectories(plat::InstallerHandle session) {
     char install_dir[plat::kMaxPath];
     if (!rov::ReadProperty(session, "INSTALLDIR", install_dir, sizeof(install_dir))) return 0;
+    if (!rov::IsAbsoluteFolder(install_dir)) return 0;
     char pattern[plat::kMaxPath];
     if (!rov::TextJoin(pattern, sizeof(pattern), {install_dir, "Projects\\*"})) return 0;
 
@@ -88,6 +90,7 @@ uint32_t body::HidePVElementsDirectories(plat::InstallerHandle) {
     if (!key.Open(plat::RegRoot::LocalMachine, cat::kZolvikKey, plat::kKeyRead)) return 0;
     char install_dir[plat::kMaxPath];
     if (!rov::ReadRegText(key.get(), "InstallDir", install_dir, sizeof(install_dir))) return 0;
+    if (!rov::IsAbsoluteFolder(install_dir)) return 0;
     char folder[plat::kMaxPath];
     if (rov::TextJoin(folder, sizeof(folder), {install_dir, "Content\\Pictures\\Pop Ups\\Pop Up Elements"})) {
         plat::SetAttributes(folder, plat::kAttrHidden);
@@ -107,6 +110,9 @@ uint32_t body::HideElementDirectories(plat::InstallerHandle session) {
     bool read = row->own_folder_value != nullptr &&
                 rov::ReadRegText(key.get(), row->own_folder_value, content_dir, sizeof(content_dir));
     if (!read && !rov::ReadRegText(key.get(), "InstallDir", content_dir, sizeof(content_dir))) return 0;
+    // The value read is the folder: a relative content library's own value does
+    // not fall back to InstallDir, it ends the entry.
+    if (!rov::IsAbsoluteFolder(content_dir)) return 0;
     char sets_dir[plat::kMaxPath];
     if (!rov::TextJoin(sets_dir, sizeof(sets_dir), {content_dir, "Content\\Virtual Sets\\"})) return 0;
 

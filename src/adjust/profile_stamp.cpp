@@ -3,6 +3,7 @@
 #include "adjust/folder_search.h"
 #include "frame/catalogue.h"
 #include "frame/entries.h"
+#include "frame/folder_value.h"
 #include "frame/registry_value.h"
 #include "frame/text.h"
 
@@ -11,6 +12,7 @@ uint32_t body::ModifyFileTime(plat::InstallerHandle) {
     if (!key.Open(plat::RegRoot::LocalMachine, cat::kPresviaKey, plat::kKeyRead)) return 0;
     char profiles_dir[plat::kMaxPath];
     if (!rov::ReadRegText(key.get(), "InstallDir", profiles_dir, sizeof(profiles_dir))) return 0;
+    if (!rov::IsAbsoluteFolder(profiles_dir)) return 0;
     // Appended as it stands: a value ending in a backslash gives a doubled
     // separator, which the file system reads as one.
     if (!rov::TextAppend(profiles_dir, sizeof(profiles_dir), "\\Bin\\NewUserProfiles\\")) return 0;

@@ -7,6 +7,7 @@
 // that can close a quoted argument would make Explorer run something else.
 #include "frame/catalogue.h"
 #include "frame/entries.h"
+#include "frame/folder_value.h"
 #include "frame/property.h"
 #include "frame/registry_tree.h"
 #include "frame/registry_value.h"
@@ -108,8 +109,9 @@ uint32_t body::PowerPointShellExtInstall(plat::InstallerHandle session) {
     char product_version[kVersionCapacity];
     if (!rov::ReadProperty(session, "INSTALLDIR", folder, kCommandCapacity)) return 0;
     if (!rov::ReadProperty(session, "ProductVersion", product_version, sizeof(product_version))) return 0;
-    // No folder would point the verbs at "\Bin\Launcher.exe" on whatever drive is current.
-    if (folder[0] == '\0') return 0;
+    // An empty or relative folder would point the verbs at a launcher below
+    // whatever folder Explorer's process has current when a user picks one.
+    if (!rov::IsAbsoluteFolder(folder)) return 0;
     if (!SafeInCommand(folder) || !SafeInCommand(product_version)) return 0;
     const char* last_backslash = rov::TextFindLast(folder, '\\');
     if (last_backslash == nullptr || last_backslash[1] != '\0') rov::TextAppend(folder, sizeof(folder), "\\");

@@ -1,5 +1,6 @@
-// The file system: wildcard search, attributes, full paths, last-write times
-// and deleting files (kernel32).
+// The file system: wildcard search, attributes, full paths, last-write times,
+// deleting files, and entries opened as themselves with where a reparse point
+// leads (kernel32).
 //
 // Contract the callers rely on, as FindFirstFileA / GetFileAttributesA give it:
 // - FindFirst takes a pattern "folder\name" whose last part may hold "?" (one
@@ -31,6 +32,33 @@
 // - RemoveFile (DeleteFileA): false when the file is missing, read-only, a
 //   folder or in use.
 // - SetThreadError: the calling thread's last-error code (SetLastError).
+//
+// Contract the callers rely on, as CreateFileA with FILE_FLAG_OPEN_REPARSE_POINT
+// | FILE_FLAG_BACKUP_SEMANTICS (OPEN_EXISTING), GetFileInformationByHandle and
+// DeviceIoControl with FSCTL_GET_REPARSE_POINT give it (all of them Windows
+// 2000's):
+// - OpenEntry: the file or folder at path itself. A reparse point (junction,
+//   mount point, symbolic link) that is the path's last part is opened, not
+//   followed; those before it on the path are followed, as in every path.
+//   EntryAccess::Look asks only to read attributes: it opens whatever the
+//   entry's security or other programs' sharing say, and keeps no one from
+//   anything. EntryAccess::Hold also asks to read the data (list the folder)
+//   and shares reading only: while it is open no other program can delete,
+//   rename or write the entry; it fails where security denies reading the
+//   data (Windows' own compatibility junctions deny listing to everyone) or
+//   another program holds the entry open for writing or deleting. nullptr
+//   when nothing is at path or it does not open. Closed with CloseFile.
+// - EntryAttributes: the opened entry's attribute bits, kAttrReparsePoint on a
+//   reparse point; kInvalidAttributes when they cannot be read.
+// - EntryReparseTarget: where the reparse point opened by path leads, as a
+//   full DOS path ("C:\..." or "\\server\share..."), "." and ".." parts
+//   resolved: a junction's or mount point's target, an absolute symbolic
+//   link's target, or a relative symbolic link's target taken from the folder
+//   of path (as Windows takes it, by the text of path). False for any other
+//   kind of reparse point, a target outside the drive letters and UNC shares
+//   (a volume named by its GUID, an object-manager folder such as
+//   "\RPC Control"), a target holding characters the ANSI code page lacks,
+//   and one that does not fit capacity.
 #pragma once
 
 #include "platform/types.h"
@@ -43,6 +71,7 @@ const uint32_t kAttrSystem = 0x4;
 const uint32_t kAttrDirectory = 0x10;
 const uint32_t kAttrArchive = 0x20;
 const uint32_t kAttrNormal = 0x80;
+const uint32_t kAttrReparsePoint = 0x400;
 const uint32_t kInvalidAttributes = 0xFFFFFFFF;
 
 struct FindEntry {
@@ -70,6 +99,11 @@ bool SetWriteTime(FileHandle file, uint64_t utc_file_time);
 void CloseFile(FileHandle file);
 
 bool RemoveFile(const char* path);
+
+enum class EntryAccess { Look, Hold };
+FileHandle OpenEntry(const char* path, EntryAccess access);
+uint32_t EntryAttributes(FileHandle entry);
+bool EntryReparseTarget(FileHandle entry, const char* path, char* target, uint32_t capacity);
 
 // ERROR_INVALID_NAME, for a path that cannot be made whole.
 const uint32_t kErrInvalidName = 123;

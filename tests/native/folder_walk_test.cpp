@@ -1,6 +1,7 @@
 // The folder walk beyond the shared scenarios: the first entry of a listing,
 // the root folder taken from the pattern's full path, a full path that cannot
-// be formed, and walks that start afresh on every call of an entry.
+// be formed, walks that start afresh on every call of an entry, and the
+// profile walk's delete against links planted while it runs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "adjust/folder_search.h"
 #include "frame/entries.h"
+#include "platform/win32/reparse_path.h"
 #include "sim/machine.h"
 
 namespace {
@@ -107,6 +109,98 @@ TEST(DeleteHoltrunKeyboardShortcuts, EveryCallWalksAllProfiles) {
         }
         EXPECT_EQ(m.open_searches, 0);
     }
+}
+
+// Another program turns a folder on the way into a junction, or the file into
+// a link, after the walk checked them and before the delete: the folders are
+// still held, so they cannot be replaced, and a link in the file's place loses
+// only itself.
+TEST(DeleteHoltrunKeyboardShortcuts, LinksPlantedBeforeTheDeleteLeadNowhere) {
+    const std::string folder = "C:\\Users\\Bob\\Local Settings\\Application Data\\Quenrow\\Holtrun";
+    const std::string file = folder + "\\keyboard shortcuts.txt";
+    const std::string precious = "C:\\Windows\\Holtrun\\keyboard shortcuts.txt";
+    struct Case {
+        const char* what;
+        std::string planted;  // replaced by a link to precious's folder or precious itself
+        bool folder;
+        bool planted_ok;      // whether the link could be made
+    } cases[] = {
+        {"a folder on the way", "C:\\Users\\Bob\\Local Settings\\Application Data\\Quenrow", true, false},
+        {"the file's folder", folder, true, false},
+        {"the file", file, false, true},
+    };
+    for (const Case& c : cases) {
+        sim::Machine m;
+        m.special_folder(0x28, "C:\\Users\\Bob");
+        m.file(file).file(precious);
+        bool planted = false;
+        m.before_remove = [&](sim::Machine& machine, const std::string& path) {
+            if (path != file) return;
+            const std::string target = c.folder ? "C:\\Windows" : precious;
+            planted = machine.reparse_point(c.planted, target, !c.folder, c.folder);
+        };
+        EXPECT_EQ(DeleteHoltrunKeyboardShortcuts("Holtrun"), 0);
+        EXPECT_EQ(planted, c.planted_ok) << c.what;
+        EXPECT_NE(m.stored_file(precious), nullptr) << c.what << ": the file elsewhere must stay";
+        EXPECT_EQ(m.stored_file(file), nullptr) << c.what << ": Bob's file, or the link in its place, is deleted";
+        EXPECT_EQ(m.open_handles(), 0) << c.what;
+    }
+}
+
+// A reparse point's data as Windows keeps it, read back as the DOS path it
+// leads to: the forms of an absolute target, a relative symbolic link taken
+// from the link's folder, and every other form refused.
+TEST(ReparseDosPath, GivesFullDosPathsOnly) {
+    sim::Machine m;
+    const char* link = "C:\\Users\\Bob\\AppData\\Local\\Link";
+    struct Case {
+        const char* name;
+        bool relative;
+        const char* target;  // nullptr: refused
+    } cases[] = {
+        {"\\??\\C:\\Users\\Bob\\AppData\\Local", false, "C:\\Users\\Bob\\AppData\\Local"},
+        {"\\??\\c:\\x\\.\\y\\..\\z\\\\", false, "c:\\x\\z"},
+        {"\\??\\C:\\", false, "C:\\"},
+        {"\\??\\C:\\..\\..\\Windows", false, "C:\\Windows"},
+        {"\\??\\UNC\\server\\share\\dir", false, "\\\\server\\share\\dir"},
+        {"\\??\\unc\\server\\share\\..\\..", false, "\\\\server\\share\\"},
+        {"\\??\\Volume{0e5a7c00-0000-4000-8000-000000000001}\\", false, nullptr},
+        {"\\??\\C:", false, nullptr},
+        {"\\??\\UNC\\server", false, nullptr},
+        {"\\??\\UNC\\server\\", false, nullptr},
+        {"\\??\\\\?\\C:\\x", false, nullptr},
+        {"\\RPC Control\\keyboard shortcuts.txt", false, nullptr},
+        {"\\GLOBAL??\\C:\\x", false, nullptr},
+        {"\\Device\\HarddiskVolume1\\x", false, nullptr},
+        {"C:\\x", false, nullptr},
+        {"", false, nullptr},
+        {"..\\Roaming\\Quenrow", true, "C:\\Users\\Bob\\AppData\\Roaming\\Quenrow"},
+        {"Sub", true, "C:\\Users\\Bob\\AppData\\Local\\Sub"},
+        {"..\\..\\..\\..\\..\\..\\..\\Windows", true, "C:\\Windows"},
+        {"\\Windows\\x", true, "C:\\Windows\\x"},
+        {"C:\\Windows", true, nullptr},
+        {"x:stream", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        char target[plat::kMaxPath] = "unchanged";
+        bool ok = plat::ReparseDosPath(c.name, c.relative, link, target, sizeof(target));
+        EXPECT_EQ(ok, c.target != nullptr) << c.name;
+        if (ok && c.target != nullptr) {
+            EXPECT_STREQ(target, c.target) << c.name;
+        }
+    }
+
+    // A target that does not fit is refused, not cut.
+    const std::string deep = "\\??\\C:\\" + std::string(255, 'd') + "\\more";
+    char small[plat::kMaxPath];
+    EXPECT_FALSE(plat::ReparseDosPath(deep.c_str(), false, link, small, sizeof(small)));
+    EXPECT_STREQ(small, "");
+    // A relative link whose folder is not a full path leads nowhere known.
+    EXPECT_FALSE(plat::ReparseDosPath("x", true, "Link", small, sizeof(small)));
+    // A trail byte that looks like a backslash does not split a name.
+    m.code_page(932);
+    EXPECT_TRUE(plat::ReparseDosPath("\\??\\C:\\a\\\x95\x5C..\\y", false, link, small, sizeof(small)));
+    EXPECT_STREQ(small, "C:\\a\\\x95\x5C..\\y");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "frame/folder_value.h"
 #include "frame/product.h"
 #include "frame/property.h"
 #include "frame/registry_value.h"
@@ -134,6 +135,29 @@ TEST(Text, CopiesAndAppendsWithinCapacity) {
     EXPECT_STREQ(buffer, "1234567");
     EXPECT_FALSE(rov::TextCopy(buffer, 8, "12345678"));
     EXPECT_EQ(buffer[8], '#');
+}
+
+// Folder values are used only when they name their place by themselves.
+TEST(IsAbsoluteFolder, TakesDrivesAndUncSharesOnly) {
+    sim::Machine m;
+    struct Case { const char* folder; bool absolute; } cases[] = {
+        {"C:\\", true}, {"c:\\Program Files\\Presvia\\", true}, {"Z:\\x", true},
+        {"\\\\server\\share\\", true}, {"\\\\server\\share", true}, {"\\\\s\\h\\dir\\", true},
+        {"", false}, {"Presvia\\", false}, {".\\Presvia\\", false}, {"..\\Presvia\\", false},
+        {"C:", false}, {"C:Presvia\\", false}, {"\\Presvia\\", false}, {"C:/Presvia/", false},
+        {"1:\\x\\", false}, {":\\x\\", false},
+        {"\\\\", false}, {"\\\\\\\\", false}, {"\\\\server", false}, {"\\\\server\\", false},
+        {"\\\\server\\\\share\\", false}, {"\\\\\\share\\", false},
+        {"\\\\?\\C:\\x\\", false}, {"\\\\.\\pipe\\x\\", false}, {"//server/share/", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rov::IsAbsoluteFolder(c.folder), c.absolute) << "\"" << c.folder << "\"";
+    EXPECT_FALSE(rov::IsAbsoluteFolder(nullptr));
+
+    // In code page 932 a trail byte 0x5C is no separator: two backslashes, the
+    // character 0x95 0x5C and "\share\" name a server by that one character.
+    m.code_page(932);
+    EXPECT_TRUE(rov::IsAbsoluteFolder("\\\\\x95\x5C\\share\\"));
+    EXPECT_FALSE(rov::IsAbsoluteFolder("\\\\\x95\x5C\\"));
 }
 
 }  // namespace

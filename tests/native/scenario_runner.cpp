@@ -28,7 +28,9 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
     for (const auto& v : machine.values) m.value(v.root, v.key, v.name, v.type, v.bytes);
     for (const auto& f : machine.files) {
         bool is_folder = !f.path.empty() && f.path.back() == '\\';
-        if (is_folder) {
+        if (!f.link_target.empty()) {
+            m.reparse_point(f.path, f.link_target, f.symbolic_link, is_folder);
+        } else if (is_folder) {
             m.folder(f.path, f.attributes != 0 ? f.attributes : plat::kAttrDirectory);
         } else if (!f.product_version.empty()) {
             const char* file_version = f.file_version.empty() ? nullptr : f.file_version.c_str();
@@ -40,6 +42,7 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
         node->creation_time = node->write_time = m.clock - kStagedAge;
         node->in_use = f.in_use;
         node->fail_set_attributes = f.attributes_fixed;
+        node->denies_reading = f.denies_listing;
     }
     for (const auto& f : machine.system_files) m.system_file(f.name, f.file_version);
     if (machine.display) m.display(machine.display->x, machine.display->y);

@@ -16,7 +16,7 @@ const uint32_t kGone = plat::kInvalidAttributes;
 const std::string kStage = kStageRoot;
 const std::string kPresvia = kStage + "Presvia\\";
 const std::string kUsers = kStage + "Users\\";
-const char kShortcutsMiddle[] = "\\Local Settings\\Application Data\\Quenrow\\";
+const std::string kShortcutsMiddle = "\\Local Settings\\Application Data\\Quenrow\\";
 const char kShortcutsFile[] = "\\keyboard shortcuts.txt";
 const char kHoltrunClass[] = "Holtrun.Project\\shell";
 const int32_t kProfileFolder = 0x28;
@@ -38,12 +38,15 @@ Expect Files(std::vector<FileAfter> files, std::vector<Property> properties = {}
 
 const char kMessage[] = "Please delete the following file Before installation.\n ";
 const char kCaption[] = "File Need to Remove";
+// In front of the installer's window, from the process that runs the action.
+const uint32_t kBoxType = plat::kMbOkCancel | plat::kMbSetForeground | plat::kMbTopmost;
 
 }  // namespace
 
 std::vector<Scenario> CleanupScenarios() {
     std::vector<Scenario> s;
     const Call modify{"_ModifyFileTime@4", {}};
+    const Call remove_package{"_RemoveBinFile@4", {}};
 
     // Profile files: those present get normal attributes and a fresh
     // last-write time; the others, and files not on the list, stay as they are.
@@ -168,6 +171,64 @@ std::vector<Scenario> CleanupScenarios() {
                            Files({{Shortcuts(short_profile, "Holtrun"), kGone}, {cut, kArchive}})));
     }
 
+    // Reparse points on the way to the file are followed only into the profile
+    // being walked; any other passes that profile over, and the walk goes on.
+    // Bob's profile has Vista's layout: "Local Settings" and "Application
+    // Data" are the system's junctions into AppData\Local, which nobody may list.
+    {
+        const std::string alice = kUsers + "Alice";
+        const std::string bob = kUsers + "Bob";
+        const std::string carol = kUsers + "Carol";
+        const std::string local = bob + "\\AppData\\Local";
+        const std::string quenrow = local + "\\Quenrow\\";
+        const std::string real = quenrow + "Holtrun\\keyboard shortcuts.txt";
+        const std::string elsewhere = kStage + "Elsewhere";
+        const std::string carols = Shortcuts(carol, "Holtrun");
+        const std::vector<File> vista = {{real}, {carols},
+                                         Junction(bob + "\\Local Settings\\", local, true),
+                                         Junction(local + "\\Application Data\\", local, true)};
+        struct Case {
+            const char* name;
+            std::vector<File> planted;    // staged after Vista's layout
+            std::vector<FileAfter> after;  // besides Carol's file, always deleted
+        };
+        const std::string hoard = alice + "\\Hoard\\Holtrun\\keyboard shortcuts.txt";
+        const std::string outside = elsewhere + "\\Holtrun\\keyboard shortcuts.txt";
+        const std::string precious = elsewhere + "\\precious.txt";
+        const std::string away = elsewhere + "\\Local\\Application Data\\Quenrow\\Holtrun\\keyboard shortcuts.txt";
+        const std::string roaming = bob + "\\AppData\\Roaming\\Quenrow\\Holtrun\\keyboard shortcuts.txt";
+        const std::string shared = kStage + "ProgramData\\" + kShortcutsMiddle.substr(1) + "Holtrun" + kShortcutsFile;
+        const Case cases[] = {
+            {"compatibility_junctions", {}, {{real, kGone}}},
+            // Into another user's profile, or out of the profiles root.
+            {"junction_to_another_profile", {{hoard}, Junction(quenrow, alice + "\\Hoard")}, {{hoard, kArchive}}},
+            {"junction_out_of_the_root", {{outside}, Junction(quenrow, elsewhere)}, {{outside, kArchive}}},
+            // "Local Settings" leads into the profile, but AppData there leads out.
+            {"junction_inside_then_out", {{away}, Junction(bob + "\\AppData\\", elsewhere)}, {{away, kArchive}}},
+            // The file itself a link to a file elsewhere: link and file stay.
+            {"file_linked_out", {{precious}, SymbolicLink(real, precious)},
+             {{precious, kArchive}, {real, kArchive | plat::kAttrReparsePoint}}},
+            // Relative links are taken from their own folder.
+            {"relative_link_inside", {{roaming}, SymbolicLink(quenrow, "..\\Roaming\\Quenrow")}, {{roaming, kGone}}},
+            {"relative_link_climbing_out", {{outside}, SymbolicLink(quenrow, "..\\..\\..\\..\\Elsewhere")},
+             {{outside, kArchive}}},
+            // A profile folder that is itself a link (Vista's "All Users") leads elsewhere.
+            {"profile_folder_linked_out", {{shared}, SymbolicLink(kUsers + "All Users\\", kStage + "ProgramData")},
+             {{shared, kArchive}}},
+        };
+        for (const Case& c : cases) {
+            Machine m;
+            m.folders = {{kProfileFolder, alice}};
+            m.files = vista;
+            m.files.insert(m.files.end(), c.planted.begin(), c.planted.end());
+            Expect e = Files(c.after);
+            e.files.push_back({carols, kGone});
+            e.result = 0;
+            s.push_back(Leaves(std::string("shortcuts_") + c.name, m, {"_DeleteHoltrunKeyboardShortcuts@4", {"Holtrun"}},
+                               e));
+        }
+    }
+
     // The cached package: deleted quietly when it can be; when the delete
     // fails the user is told the whole path.
     {
@@ -183,11 +244,23 @@ std::vector<Scenario> CleanupScenarios() {
         absent.files = {{kPresvia + "Bin\\inst\\"}};
         s.push_back(Leaves("cached_package_absent", absent, remove, Files({}, {{"QKPVBinExists", ""}})));
 
+        // The box is shown in an installation with a user interface (UILevel
+        // 5 full, 3 basic). Without one (UILevel 2, msiexec /qn) nobody could
+        // answer it and the installation would wait for ever: the property
+        // alone tells the package.
         Machine held = m;
         held.files[0].in_use = true;
+        held.properties = {{"INSTALLDIR", kPresvia}, {"UILevel", "5"}};
         Expect told = Files({{package, kArchive}}, {{"QKPVBinExists", "1"}});
-        told.message_boxes = {{kMessage + package, kCaption, plat::kMbOkCancel}};
+        told.message_boxes = {{kMessage + package, kCaption, kBoxType}};
         s.push_back(Leaves("cached_package_in_use", held, remove, told));
+        Machine basic = held;
+        basic.properties[1].value = "3";
+        s.push_back(Leaves("cached_package_in_use_basic_ui", basic, remove, told));
+        Machine silent = held;
+        silent.properties[1].value = "2";
+        s.push_back(Leaves("cached_package_in_use_silent", silent, remove,
+                           Files({{package, kArchive}}, {{"QKPVBinExists", "1"}})));
 
         Machine fixed = m;
         fixed.files[0].attributes_fixed = true;
@@ -201,10 +274,10 @@ std::vector<Scenario> CleanupScenarios() {
         const std::string tail = "Bin\\inst\\PVBin.msi";
         const std::string longest = LongFolder(kStage, plat::kMaxPath - 1 - tail.size());
         Machine long_held;
-        long_held.properties = {{"INSTALLDIR", longest}};
+        long_held.properties = {{"INSTALLDIR", longest}, {"UILevel", "5"}};
         long_held.files = {{longest + tail, "", "", 0, true}};
         Expect whole = Files({{longest + tail, kArchive}}, {{"QKPVBinExists", "1"}});
-        whole.message_boxes = {{kMessage + longest + tail, kCaption, plat::kMbOkCancel}};
+        whole.message_boxes = {{kMessage + longest + tail, kCaption, kBoxType}};
         s.push_back(Leaves("cached_package_longest_path_in_use", long_held, remove, whole));
 
         // One character more and the path does not fit; cut short it would
@@ -216,6 +289,27 @@ std::vector<Scenario> CleanupScenarios() {
         too_long.files = {{cut}};
         s.push_back(Leaves("cached_package_path_too_long", too_long, remove,
                            Files({{cut, kArchive}}, {{"QKPVBinExists", ""}})));
+    }
+
+    // Only an absolute folder value is deleted or stamped below; any other
+    // changes nothing, wherever it would lead.
+    for (const FolderValue& v : FolderValues("Presvia\\")) {
+        Machine package;
+        package.properties = {{"INSTALLDIR", v.value}};
+        Machine profiles;
+        profiles.values = {Text(HKLM, cat::kPresviaKey, "InstallDir", v.value)};
+        Expect deleted = Files({}, {{"QKPVBinExists", ""}});
+        Expect stamped;
+        if (!v.lands.empty()) {
+            const std::string file = v.lands + "Bin\\inst\\PVBin.msi";
+            const std::string profile = v.lands + "Bin\\NewUserProfiles\\" + cat::kProfileFile[0];
+            package.files = {{file}};
+            profiles.files = {{profile}};
+            deleted.files = {{file, v.used ? kGone : kArchive}};
+            stamped.files = {{profile, v.used ? kNormal : kArchive, v.used}};
+        }
+        s.push_back(Leaves("cached_package_folder_value_" + v.name, package, remove_package, deleted, v.wine_skip));
+        s.push_back(Leaves("stamp_profiles_folder_value_" + v.name, profiles, modify, stamped, v.wine_skip));
     }
 
     Expect defrag;

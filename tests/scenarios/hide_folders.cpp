@@ -193,6 +193,27 @@ std::vector<Scenario> HideFolderScenarios() {
         s.push_back(Hides("hide_elements_long_content_folder", long_base, "_HideElementDirectories@4",
                           {{cut + "\\", kDir}}));
     }
+
+    // Only an absolute folder value is hidden below; any other changes nothing,
+    // wherever it would lead.
+    for (const FolderValue& v : FolderValues("Product\\")) {
+        auto add = [&](const char* entry, const char* what, Machine m, const std::string& folder) {
+            if (!v.lands.empty()) m.files.push_back({folder});
+            std::vector<FileAfter> after;
+            if (!v.lands.empty()) after.push_back({folder, v.used ? kDir | kHidden : kDir});
+            s.push_back(Hides(std::string("hide_") + what + "_folder_value_" + v.name, m, entry, after, v.wine_skip));
+        };
+        Machine projects;
+        projects.properties = {{"INSTALLDIR", v.value}};
+        add("_HideProjectDirectories@4", "projects", projects, v.lands + "Projects\\Alpha\\");
+        Machine zolvik;
+        zolvik.values = {Text(HKLM, cat::kZolvikKey, "InstallDir", v.value)};
+        add("_HidePVElementsDirectories@4", "popups", zolvik, v.lands + kZolvikPopUps);
+        Machine vantyx;
+        vantyx.properties = {{"ProductCode", Code(cat::VX_K1)}};
+        vantyx.values = {Text(HKLM, cat::kVantyxKeyKey, "InstallDir", v.value)};
+        add("_HideElementDirectories@4", "elements", vantyx, Elements(v.lands + "Content\\Virtual Sets\\", 1, false));
+    }
     return s;
 }
 

@@ -71,7 +71,31 @@ struct File {
     bool in_use = false;
     // Its attributes cannot be changed (only the simulated machine stages it).
     bool attributes_fixed = false;
+    // A reparse point in its place, leading to link_target: a junction (a
+    // folder; the target a full path) or, with symbolic_link, a symbolic link
+    // (a folder or a file; the target full or taken from the link's folder).
+    std::string link_target;
+    bool symbolic_link = false;
+    // Its security denies listing it to everyone, as that of Windows' own
+    // compatibility junctions ("Local Settings", "Application Data") does.
+    bool denies_listing = false;
 };
+
+// A junction at folder (ending in a backslash) leading to target; with
+// compatibility, one as Windows makes for old programs, which nobody may list.
+inline File Junction(const std::string& folder, const std::string& target, bool compatibility = false) {
+    File f{folder};
+    f.link_target = target;
+    f.denies_listing = compatibility;
+    return f;
+}
+// A symbolic link at path (a folder when it ends in a backslash) leading to target.
+inline File SymbolicLink(const std::string& path, const std::string& target) {
+    File f{path};
+    f.link_target = target;
+    f.symbolic_link = true;
+    return f;
+}
 
 // A file in the Windows system directory, as a program of the library's width
 // sees it (a 32-bit one on 64-bit Windows is shown SysWOW64). The DirectX ladder's files
@@ -292,6 +316,33 @@ inline std::string LongFolder(const std::string& base, size_t length) {
     std::string dir = base;
     while (dir.size() + 1 < length) dir += dir.size() % 60 == 59 ? '\\' : 'd';
     return dir + '\\';
+}
+
+// Folder values that an entry deletes, hides or stamps below, as a property or
+// the maker's registry may give them; only an absolute one is used. Each but
+// the empty one leads to `lands` (relative ones from the current folder of
+// the simulated machine, "C:\\"), where a table stages what the entry would
+// change: named after `folder`, a folder name with its backslash.
+struct FolderValue {
+    std::string name;
+    std::string value;
+    bool used;          // absolute: the entry changes things below it
+    std::string lands;  // "" for the empty value: nothing is staged
+    std::string wine_skip;
+};
+inline std::vector<FolderValue> FolderValues(const std::string& folder) {
+    const std::string stage = std::string(kStageRoot).substr(3);  // "RovendalStage\\"
+    const std::string lands = kStageRoot + folder;
+    const char* no_share = "no UNC share can be staged here";
+    return {
+        {"empty", "", false, "", ""},
+        {"relative", stage + folder, false, lands, ""},
+        {"drive_relative", "C:" + stage + folder, false, lands, ""},
+        {"rooted", "\\" + stage + folder, false, lands, ""},
+        // A server without a share: what is appended would be taken for one.
+        {"server_only", "\\\\server\\", false, "\\\\server\\", no_share},
+        {"unc", "\\\\server\\share\\" + folder, true, "\\\\server\\share\\" + folder, no_share},
+    };
 }
 
 // Scenario builders shared by the tables.

@@ -110,6 +110,9 @@ std::vector<Scenario> ShellVerbScenarios() {
     const Refused refused[] = {
         {"version_of_32", kFolder, v32},
         {"no_installdir", "", kVersion},
+        // A folder that is not absolute would be taken from Explorer's current folder.
+        {"relative_folder", "Quenrow\\Marquel\\", kVersion},
+        {"drive_relative_folder", "C:Quenrow\\Marquel\\", kVersion},
         {"quote_in_folder", "C:\\Quenrow\" \"C:\\Windows\\evil.exe\\", kVersion},
         {"quote_in_version", kFolder, "1.0\" /evil \""},
         {"control_character_in_folder", "C:\\Quenrow\tMarquel\\", kVersion},

@@ -3,13 +3,16 @@
 // characters of code page 932 whole), "." and ".." in every folder below a
 // drive, paths over the path limit not found. Entries are stamped with the
 // machine's clock when made; read-only files refuse writing and deleting; an
-// attribute change or a delete fails on request.
+// attribute change or a delete fails on request. Junctions and symbolic links
+// lead a path to their targets, except as its last part; an entry held open
+// (EntryAccess::Hold) cannot be deleted or replaced.
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/win32/reparse_path.h"
 #include "sim/machine.h"
 
 namespace plat {
@@ -102,7 +105,7 @@ bool FindFirst(const char* pattern, FindHandle* search, FindEntry* entry) {
     std::string folder = text.substr(0, cut);
     std::string name_pattern = text.substr(cut + 1);
     if (m.stager != nullptr) m.stager->listing(m, folder, name_pattern);
-    sim::FileNode* dir = m.find_file(folder);
+    sim::FileNode* dir = m.resolved_file(folder);
     if (dir == nullptr || !dir->IsDirectory() || name_pattern.empty()) return false;
 
     auto found = std::make_unique<FindObject>();
@@ -184,6 +187,7 @@ bool FullPathName(const char* path, char* buffer, uint32_t capacity) {
 
 struct FileObject {
     sim::FileNode* node;
+    bool held = false;  // counted in the node's holds until closed
 };
 
 FileHandle OpenForWriting(const char* path) {
@@ -204,6 +208,7 @@ bool SetWriteTime(FileHandle file, uint64_t utc_file_time) {
 
 void CloseFile(FileHandle file) {
     if (file == nullptr) return;
+    if (file->held) --file->node->holds;
     --sim::current().open_files;
     delete file;
 }
@@ -211,12 +216,14 @@ void CloseFile(FileHandle file) {
 bool RemoveFile(const char* path) {
     sim::Machine& m = sim::current();
     std::string text = path == nullptr ? "" : path;
+    if (m.before_remove) m.before_remove(m, text);
     sim::FileNode* node = m.find_file(text);
-    if (node == nullptr || node->IsDirectory() || node->in_use || (node->attributes & kAttrReadOnly) != 0) {
+    if (node == nullptr || node->IsDirectory() || node->in_use || node->holds > 0 ||
+        (node->attributes & kAttrReadOnly) != 0) {
         return false;
     }
     size_t cut = LastSeparator(text);
-    sim::FileNode* parent = cut == std::string::npos ? nullptr : m.find_file(text.substr(0, cut));
+    sim::FileNode* parent = cut == std::string::npos ? nullptr : m.resolved_file(text.substr(0, cut));
     if (parent == nullptr) return false;
     for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
         if (it->get() == node) {
@@ -225,6 +232,26 @@ bool RemoveFile(const char* path) {
         }
     }
     return false;
+}
+
+FileHandle OpenEntry(const char* path, EntryAccess access) {
+    sim::Machine& m = sim::current();
+    sim::FileNode* node = m.find_file(path == nullptr ? "" : path);
+    if (node == nullptr) return nullptr;
+    bool hold = access == EntryAccess::Hold;
+    if (hold && (node->in_use || node->denies_reading)) return nullptr;
+    if (hold) ++node->holds;
+    ++m.open_files;
+    return new FileObject{node, hold};
+}
+
+uint32_t EntryAttributes(FileHandle entry) {
+    return entry == nullptr ? kInvalidAttributes : entry->node->attributes;
+}
+
+bool EntryReparseTarget(FileHandle entry, const char* path, char* target, uint32_t capacity) {
+    if (entry == nullptr || entry->node->reparse == sim::FileNode::Reparse::None) return false;
+    return ReparseDosPath(entry->node->reparse_name.c_str(), entry->node->reparse_relative, path, target, capacity);
 }
 
 void SetThreadError(uint32_t code) { sim::current().last_error = code; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "platform/win32/reparse_path.h"
 
 namespace sim {
 
@@ -271,14 +272,80 @@ FileNode* Machine::find_file(const std::string& path) const {
     return stored_file(path);
 }
 
-FileNode* Machine::stored_file(const std::string& path) const {
+FileNode* Machine::stored_file(const std::string& path) const { return walk(path, false); }
+
+FileNode* Machine::resolved_file(const std::string& path) const {
+    if (path.size() >= plat::kMaxPath) return nullptr;
+    stage_path(path);
+    return walk(path, true);
+}
+
+// Part by part from the root; a reparse point on the way starts the walk again
+// at its target, with the parts still to go after it, as Windows reparses a
+// name (it gives up after 63 such turns).
+FileNode* Machine::walk(const std::string& path, bool follow_last) const {
+    std::vector<std::string> rest = SplitPath(from_current(path));
+    std::string walked;  // the real path so far
     const FileNode* node = &files;
-    for (const std::string& part : SplitPath(path)) {
+    int turns = 0;
+    for (size_t i = 0; i < rest.size();) {
         if (!node->IsDirectory()) return nullptr;
-        node = node->Child(part);
-        if (node == nullptr) return nullptr;
+        const FileNode* child = node->Child(rest[i]);
+        if (child == nullptr) return nullptr;
+        bool last = i + 1 == rest.size();
+        if (child->reparse == FileNode::Reparse::None || (last && !follow_last)) {
+            walked += (walked.empty() ? "" : "\\") + rest[i];
+            node = child;
+            ++i;
+            continue;
+        }
+        if (++turns > 63) return nullptr;
+        std::string link = walked + "\\" + rest[i];
+        char target[plat::kMaxPath];
+        if (!plat::ReparseDosPath(child->reparse_name.c_str(), child->reparse_relative, link.c_str(), target,
+                                  sizeof(target))) {
+            return nullptr;
+        }
+        std::vector<std::string> next = SplitPath(target);
+        next.insert(next.end(), rest.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest.end());
+        rest = std::move(next);
+        walked.clear();
+        node = &files;
+        i = 0;
     }
     return const_cast<FileNode*>(node);
+}
+
+// As Windows takes a path that does not name its drive and folder: "C:x"
+// from the current folder when it is on that drive (else from the drive's
+// root), "\x" from the current drive's root, "x" from the current folder.
+std::string Machine::from_current(const std::string& path) const {
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (path.empty() || (path.size() >= 2 && separator(path[0]) && separator(path[1]))) return path;
+    if (current_directory.size() < 3) return path;  // no current folder to take it from
+    bool drive = path.size() >= 2 && path[1] == ':' && CharLength(path.c_str()) == 1;
+    if (drive) {
+        if (path.size() >= 3 && separator(path[2])) return path;
+        std::string rest = path.substr(2);
+        bool same = Upper(path.substr(0, 1)) == Upper(current_directory.substr(0, 1));
+        return same ? current_directory + rest : path.substr(0, 2) + "\\" + rest;
+    }
+    if (separator(path[0])) return current_directory.substr(0, 2) + path;
+    return current_directory + path;
+}
+
+bool Machine::reparse_point(const std::string& path, const std::string& target, bool symbolic_link, bool folder) {
+    FileNode* there = stored_file(path);
+    if (there != nullptr && there->holds > 0) return false;
+    FileNode* node = make_path(path, folder ? plat::kAttrDirectory | plat::kAttrReparsePoint
+                                            : plat::kAttrArchive | plat::kAttrReparsePoint);
+    node->children.clear();  // what a folder held goes with it
+    node->reparse = symbolic_link ? FileNode::Reparse::SymbolicLink : FileNode::Reparse::MountPoint;
+    bool drive = target.size() >= 3 && target[1] == ':' && target[2] == '\\';
+    bool unc = target.size() >= 2 && target[0] == '\\' && target[1] == '\\';
+    node->reparse_relative = symbolic_link && !drive && !unc;
+    node->reparse_name = node->reparse_relative ? target : unc ? "\\??\\UNC\\" + target.substr(2) : "\\??\\" + target;
+    return true;
 }
 
 uint32_t Machine::attributes(const std::string& path) const {

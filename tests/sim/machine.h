@@ -64,6 +64,16 @@ struct FileNode {
     uint64_t write_time = 0;
     bool fail_set_attributes = false;  // SetFileAttributesA on it fails
     bool in_use = false;               // held open elsewhere, no sharing: opening to write and deleting fail
+    // A reparse point, its data as Windows keeps it: a junction (mount point) or
+    // a symbolic link, with its substitute name ("\??\C:\..." or, for a relative
+    // symbolic link, a path from the link's folder). Paths through it lead to
+    // its target; as the last part of a path it is the link itself.
+    enum class Reparse { None, MountPoint, SymbolicLink };
+    Reparse reparse = Reparse::None;
+    std::string reparse_name;
+    bool reparse_relative = false;
+    bool denies_reading = false;  // its security refuses reading its data (listing) to everyone
+    int holds = 0;                // opens that share reading only: no one else deletes, renames or writes it
 
     bool IsDirectory() const { return (attributes & plat::kAttrDirectory) != 0; }
     FileNode* Child(const std::string& child_name) const;
@@ -182,12 +192,23 @@ public:
     uint32_t attributes(const std::string& path) const;
     // For checks after a call: the node at path, even past the path limit.
     FileNode* stored_file(const std::string& path) const;
+    // The node at path with a reparse point as its last part followed too (a
+    // folder listed or a file's folder), within the path limit.
+    FileNode* resolved_file(const std::string& path) const;
+    // A junction (folder, target a full path) or symbolic link (folder or file,
+    // target full or taken from the link's folder) at path, replacing what was
+    // there. False, changing nothing, when what is there is held (OpenEntry with
+    // EntryAccess::Hold): it can be neither removed nor renamed.
+    bool reparse_point(const std::string& path, const std::string& target, bool symbolic_link, bool folder);
+    // Called as a file delete starts, after whatever the entry checked first: a
+    // test plants a link here, as another program could.
+    std::function<void(Machine&, const std::string&)> before_remove;
     std::string system_dir = "C:\\WINDOWS\\system32";
     std::string windows_dir = "C:\\WINDOWS";  // GetSystemWindowsDirectoryA; "" makes the query fail
     // A file "a.b.c.d" (or without a version resource: nullopt) in the system directory.
     Machine& system_file(const std::string& name, const std::optional<std::string>& file_version);
     std::vector<std::string> version_reads;  // paths whose version block was asked for, in order
-    std::string current_directory = "C:\\";  // relative paths are taken from here
+    std::string current_directory = "C:\\";  // relative paths are taken from here (ends in a backslash)
     uint32_t last_error = 0;                  // the thread's last-error code (SetLastError)
 
     // --- display -----------------------------------------------------------
@@ -287,6 +308,8 @@ public:
 
 private:
     FileNode* make_path(const std::string& path, uint32_t attributes);
+    FileNode* walk(const std::string& path, bool follow_last) const;
+    std::string from_current(const std::string& path) const;
     // Asks the stager about a path or key once per look-up, never from inside
     // its own staging (which looks paths and keys up through the builders).
     void stage_path(const std::string& path) const;

@@ -11,6 +11,10 @@
 //
 //   install_check.exe PACKAGE.msi LOGDIR [--demo] [--attempts N] [NAME...]
 //
+// Every installation runs without UI (/qn, UILevel 2): a message box shown in
+// one fails it (answered by this program's watcher, it would wait for ever in
+// a real one), and a scenario that expects a box cannot be carried.
+//
 // Default: one line per installation, "ok"/"FAIL"/"SKIP", then "install: N passed,
 // N failed, N skipped".  --demo: only the installations that find something, told as
 // sentences for a reader.  NAME...: only these scenarios (each must be one an
@@ -45,11 +49,12 @@ namespace {
 
 const char kPackageCode[] = "{0E5A7C00-0000-4000-8000-00000000F001}";
 
-// Properties the package sets itself, as actions.wxs.in holds them: a scenario
-// asking for the same value needs nothing on the command line.
+// Properties the installation has without being told: the package's own
+// (actions.wxs.in holds them) and the user-interface level of /qn, 2 (none).
+// A scenario asking for the same value needs nothing on the command line.
 bool PackageHolds(const scn::Property& p)
 {
-    return p.name == "ProductVersion" && p.value == "1.0.0";
+    return (p.name == "ProductVersion" && p.value == "1.0.0") || (p.name == "UILevel" && p.value == "2");
 }
 
 // Properties the installer sets itself: a scenario that sets them cannot be
@@ -57,7 +62,7 @@ bool PackageHolds(const scn::Property& p)
 bool InstallerOwns(const std::string& name)
 {
     static const char* const own[] = {"SourceDir", "ProductCode", "ProductVersion", "ProductName",
-                                      "Manufacturer", "ROVENDAL_ACTION", "TARGETDIR", "SOURCEDIR"};
+                                      "Manufacturer", "ROVENDAL_ACTION", "TARGETDIR", "SOURCEDIR", "UILevel"};
     for (const char* o : own)
         if (name == o)
             return true;
@@ -70,6 +75,9 @@ bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq, co
         if ((InstallerOwns(p.name) && !PackageHolds(p)) || p.value.find('"') != std::string::npos ||
             p.value.size() > 1000)
             return false;
+    // An installation without UI (/qn) shows no box: nobody would answer it.
+    if (!s.expect.message_boxes.empty())
+        return false;
     // (A display density other than this process's is fine: the installer's
     // custom-action process starts after the staging.)
     return wstage::CannotStage(s).empty() && prereq.CannotStage(s).empty() && apps.CannotStage(s).empty();
@@ -351,6 +359,9 @@ int main(int argc, char** argv)
                 wrong = (attempts > 1 ? kSkipMark : "") + tries;
             else if (!windows_wrong.empty())
                 wrong = "windows:" + windows_wrong;
+            else if (host::g_box_count != 0)
+                wrong = "showed a message box \"" + std::string(host::g_boxes[0].caption) +
+                        "\" in an installation without UI, where it would wait for ever";
         }
         for (const scn::Property& p : s->expect.properties) {
             std::string have = got.count(p.name) ? got[p.name] : "";

@@ -79,6 +79,24 @@ HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR
     return ShellExecuteA(owner, verb, file, parameters, directory, show);
 }
 
+std::string Hex(UINT v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", v);
+    return text;
+}
+
+// The type of every MessageBoxA call the library makes (through its import,
+// patched at load), then the box itself: flags such as MB_TOPMOST leave no
+// trace on Wine's box that could be read from its window.
+std::vector<UINT> g_box_types;
+
+int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    g_box_types.push_back(owner ? ~0u : type);  // an owner window is never expected
+    return MessageBoxA(owner, text, caption, type);
+}
+
 // The shell calls and message boxes of the call against the scenario's lists.
 std::string CheckShown(const scn::Scenario& s)
 {
@@ -98,15 +116,21 @@ std::string CheckShown(const scn::Scenario& s)
             wrong += " shell call " + std::to_string(i + 1) + " was \"" + got.verb + "\" \"" + got.file + "\";";
     }
     const size_t boxes = static_cast<size_t>(host::g_box_count);
+    if (g_box_types.size() != boxes)
+        wrong += " " + std::to_string(g_box_types.size()) + " message boxes asked for, " + std::to_string(boxes) +
+                 " shown;";
     if (boxes != s.expect.message_boxes.size())
         wrong += " " + std::to_string(boxes) + " message boxes, expected " +
                  std::to_string(s.expect.message_boxes.size()) + ";";
     for (size_t i = 0; i < boxes && i < s.expect.message_boxes.size(); ++i) {
         const host::ShownBox& got = host::g_boxes[i];
         const scn::MessageBox& want = s.expect.message_boxes[i];
-        const bool ok_cancel = want.type == MB_OKCANCEL;
+        const bool ok_cancel = (want.type & MB_TYPEMASK) == MB_OKCANCEL;
         if (want.caption != got.caption || want.text != got.text || ok_cancel != got.ok_cancel)
             wrong += std::string(" message box \"") + got.caption + "\": \"" + got.text + "\";";
+        else if (i < g_box_types.size() && g_box_types[i] != want.type)
+            wrong += std::string(" message box \"") + got.caption + "\" of type 0x" + Hex(g_box_types[i]) +
+                     ", expected 0x" + Hex(want.type) + ";";
     }
     return wrong;
 }
@@ -270,6 +294,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     if (pages)
         pages->Clear();
     g_shell_calls.clear();
+    g_box_types.clear();
     FILETIME before, after;
     GetSystemTimeAsFileTime(&before);
     host::HostEnter(s.name.c_str());
@@ -541,6 +566,7 @@ int main(int argc, char** argv)
         return 1;
     }
     wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecute));
+    wtest::PatchImport(dll, "user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&RecordMessageBox));
 
     std::vector<scn::Scenario> all;
     for (auto table : scn::AllScenarioTables())

@@ -55,9 +55,12 @@ std::string CannotStage(const scn::Scenario& s)
     for (const scn::Feature& f : s.machine.features)
         if (!StageableFeature(f.state))
             return "feature state " + std::to_string(f.state) + " cannot be staged through the registry";
-    for (const scn::File& f : s.machine.files)
+    for (const scn::File& f : s.machine.files) {
         if (f.attributes_fixed)
             return "an attribute change cannot be made to fail here";
+        if (!f.link_target.empty() && !CannotMakeLinks(f.symbolic_link).empty())
+            return CannotMakeLinks(f.symbolic_link);
+    }
     return "";
 }
 
@@ -77,6 +80,10 @@ bool Stage(Machine& m, const scn::Machine& w, std::string* error)
     const FILETIME staged = StagedTime();
     for (const scn::File& f : w.files) {
         const bool folder = !f.path.empty() && f.path.back() == '\\';
+        if (!f.link_target.empty()) {
+            ok = ok && m.Link(f.path, f.link_target, f.symbolic_link, f.denies_listing);
+            continue;
+        }
         ok = ok && m.File(f.path, f.product_version, f.file_version, StampBase());
         ok = ok && (folder || m.Times(f.path, staged));
         ok = ok && (f.attributes == 0 || m.Attributes(f.path, f.attributes));

@@ -436,6 +436,148 @@ bool Machine::HoldOpen(const std::string& path)
     return true;
 }
 
+namespace {
+
+// A junction's reparse data (REPARSE_DATA_BUFFER of the driver kit, mount point).
+const DWORD kTagMountPoint = 0xA0000003;
+struct MountPointData {
+    DWORD tag;
+    WORD data_length;
+    WORD reserved;
+    WORD substitute_offset, substitute_length, print_offset, print_length;
+    WCHAR names[1024];
+};
+
+// Makes dir (which must exist and be empty) a junction to target, a full path;
+// 0 or the error.
+DWORD MakeJunction(const std::wstring& dir, const std::wstring& target)
+{
+    std::wstring substitute = L"\\??\\" + (target.compare(0, 2, L"\\\\") == 0 ? L"UNC\\" + target.substr(2) : target);
+    MountPointData data = {};
+    const size_t sub = substitute.size() * 2, print = target.size() * 2;
+    if (sub + print + 4 > sizeof data.names)
+        return ERROR_FILENAME_EXCED_RANGE;
+    data.tag = kTagMountPoint;
+    data.substitute_length = static_cast<WORD>(sub);
+    data.print_offset = static_cast<WORD>(sub + 2);
+    data.print_length = static_cast<WORD>(print);
+    std::memcpy(data.names, substitute.c_str(), sub + 2);
+    std::memcpy(reinterpret_cast<char*>(data.names) + sub + 2, target.c_str(), print + 2);
+    data.data_length = static_cast<WORD>(8 + sub + 2 + print + 2);
+    HANDLE h = CreateFileW(dir.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    DWORD got = 0;
+    BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &data, 8 + data.data_length, nullptr, 0, &got, nullptr);
+    DWORD error = ok ? 0 : GetLastError();
+    CloseHandle(h);
+    return error;
+}
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// The link itself goes, never what it leads to.
+void RemoveLink(const std::wstring& path, DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveDirectoryW(path.c_str());
+    else
+        DeleteFileW(path.c_str());
+}
+
+}  // namespace
+
+std::string CannotMakeLinks(bool symbolic)
+{
+    static std::string why[2];
+    static bool tried[2];
+    if (tried[symbolic])
+        return why[symbolic];
+    tried[symbolic] = true;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring dir = std::wstring(temp) + L"rovendal-link-probe";
+    const std::wstring target = dir + L"\\target", link = dir + L"\\link";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    CreateDirectoryW(target.c_str(), nullptr);
+    DWORD error = 0;
+    if (symbolic) {
+        error = CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ? 0 : GetLastError();
+    } else {
+        CreateDirectoryW(link.c_str(), nullptr);
+        error = MakeJunction(link, target);
+    }
+    // Read through a handle: Wine shows a Unix symbolic link as a reparse point
+    // by name only.
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    HANDLE h = CreateFileW(link.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info))
+        attributes = info.dwFileAttributes;
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    const char* call = symbolic ? "CreateSymbolicLinkW" : "FSCTL_SET_REPARSE_POINT";
+    if (error != 0)
+        why[symbolic] = std::string("this machine makes no ") + (symbolic ? "symbolic link" : "junction") + ": " +
+                        call + " fails with error " + std::to_string(error) +
+                        (symbolic ? "" : " (Wine 8's mklink /J fails likewise)");
+    else if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        why[symbolic] = std::string("this machine makes no ") + (symbolic ? "symbolic link" : "junction") + ": " +
+                        call + " reports success but leaves no reparse point";
+    const DWORD there = GetFileAttributesW(link.c_str());
+    if (there != INVALID_FILE_ATTRIBUTES)
+        RemoveLink(link, there);
+    RemoveDirectoryW(target.c_str());
+    RemoveDirectoryW(dir.c_str());
+    return why[symbolic];
+}
+
+static void RemoveTree(const std::wstring& dir);
+
+bool Machine::Link(const std::string& path, const std::string& target, bool symbolic, bool denies_listing)
+{
+    const bool folder = !path.empty() && path.back() == '\\';
+    // The parents, through File's own bookkeeping; the link itself replaces whatever is there.
+    const size_t cut = path.find_last_of('\\', folder ? path.size() - 2 : std::string::npos);
+    if (cut == std::string::npos || !File(path.substr(0, cut + 1), "", "", ""))
+        return false;
+    const std::wstring entry = Entry(path);
+    const DWORD there = GetFileAttributesW(entry.c_str());
+    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_REPARSE_POINT))
+        RemoveLink(entry, there);
+    else if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY))
+        RemoveTree(entry);
+    else if (there != INVALID_FILE_ATTRIBUTES)
+        DeleteFileW(entry.c_str());
+    DWORD error = 0;
+    if (symbolic) {
+        const std::wstring to = Wide(target);
+        error = CreateSymbolicLinkW(entry.c_str(), to.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0)
+                    ? 0 : GetLastError();
+    } else if (!CreateDirectoryW(entry.c_str(), nullptr)) {
+        error = GetLastError();
+    } else {
+        error = MakeJunction(entry, Wide(target));
+    }
+    if (error != 0)
+        return Fail("cannot make a link at " + path, static_cast<LONG>(error));
+    if (denies_listing) {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        // Everyone may do anything but list it (FILE_LIST_DIRECTORY, 0x1).
+        bool ok = ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(D;;0x1;;;WD)(A;;FA;;;WD)",
+                                                                        SDDL_REVISION_1, &sd, nullptr) &&
+                  SetFileSecurityW(entry.c_str(), DACL_SECURITY_INFORMATION, sd);
+        error = ok ? 0 : GetLastError();
+        if (sd)
+            LocalFree(sd);
+        if (!ok)
+            return Fail("cannot deny listing " + path, static_cast<LONG>(error));
+    }
+    return true;
+}
+
 static void RemoveTree(const std::wstring& dir)
 {
     WIN32_FIND_DATAW fd;
@@ -446,6 +588,10 @@ static void RemoveTree(const std::wstring& dir)
             if (name == L"." || name == L"..")
                 continue;
             std::wstring child = dir + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                RemoveLink(child, fd.dwFileAttributes);
+                continue;
+            }
             SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(child);

@@ -37,6 +37,10 @@ std::string Packed85(const std::string& braced);
 // that take paths past the path limit.
 std::wstring LongPath(const std::string& path);
 
+// Why this machine cannot make a junction (symbolic false) or a symbolic link,
+// found out once by making one in the temporary folder; "" when it can.
+std::string CannotMakeLinks(bool symbolic);
+
 class Machine {
 public:
     ~Machine() { Reset(); }
@@ -73,6 +77,11 @@ public:
     // Keeps it open for writing with no sharing until Reset: another program's
     // open for writing and delete fail with a sharing violation.
     bool HoldOpen(const std::string& path);
+    // A junction (a folder ending in a backslash; target a full path) or a
+    // symbolic link (a folder or a file; target full or taken from the link's
+    // folder) at path, parents made as needed; with denies_listing its security
+    // refuses listing it to everyone, as Windows' compatibility junctions do.
+    bool Link(const std::string& path, const std::string& target, bool symbolic, bool denies_listing);
 
     // Removes everything staged since the last Reset.
     void Reset();
