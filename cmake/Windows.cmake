@@ -90,7 +90,10 @@ set(ROVENDAL_LINK_MAP "${CMAKE_BINARY_DIR}/Rovendal.map")
 set(ROVENDAL_DLL_LINK_OPTIONS ${ROVENDAL_REPRODUCIBLE_LINK} -nostdlib -s -Wl,--gc-sections
     -Wl,--entry,${ROVENDAL_ENTRY_POINT} -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
-set(ROVENDAL_DLL_LIBRARIES msi advapi32 user32 kernel32 version gdi32 shell32 wininet gcc)
+# Only the five system DLLs every Windows keeps on its protected list: the
+# installer, version and Internet libraries are bound at run time by full path
+# (platform/bound_libraries.h), never looked for beside the host program.
+set(ROVENDAL_DLL_LIBRARIES kernel32 advapi32 user32 gdi32 shell32 gcc)
 target_link_options(Rovendal PRIVATE ${ROVENDAL_DLL_LINK_OPTIONS} -Wl,-Map,${ROVENDAL_LINK_MAP})
 target_link_libraries(Rovendal PRIVATE ${ROVENDAL_DLL_LIBRARIES})
 

@@ -14,7 +14,7 @@ const char kCaption[] = "File Need to Remove";
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY RemoveBinFile(plat::InstallerHandle session) {
+uint32_t body::RemoveBinFile(plat::InstallerHandle session) {
     char path[plat::kMaxPath];
     if (!rov::ReadProperty(session, "INSTALLDIR", path, sizeof(path))) return 0;
     // A path that does not fit names another file once cut: leave it alone.

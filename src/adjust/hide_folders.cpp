@@ -64,7 +64,7 @@ const ElementsRow* RowOf(const char* product_code) {
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY HideProjectDirectories(plat::InstallerHandle session) {
+uint32_t body::HideProjectDirectories(plat::InstallerHandle session) {
     char install_dir[plat::kMaxPath];
     if (!rov::ReadProperty(session, "INSTALLDIR", install_dir, sizeof(install_dir))) return 0;
     char pattern[plat::kMaxPath];
@@ -83,7 +83,7 @@ extern "C" uint32_t ROV_ENTRY HideProjectDirectories(plat::InstallerHandle sessi
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY HidePVElementsDirectories(plat::InstallerHandle) {
+uint32_t body::HidePVElementsDirectories(plat::InstallerHandle) {
     rov::KeyHolder key;
     if (!key.Open(plat::RegRoot::LocalMachine, cat::kZolvikKey, plat::kKeyRead)) return 0;
     char install_dir[plat::kMaxPath];
@@ -95,7 +95,7 @@ extern "C" uint32_t ROV_ENTRY HidePVElementsDirectories(plat::InstallerHandle) {
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY HideElementDirectories(plat::InstallerHandle session) {
+uint32_t body::HideElementDirectories(plat::InstallerHandle session) {
     char product_code[plat::kMaxPath];
     if (!rov::ReadProperty(session, "ProductCode", product_code, sizeof(product_code))) return 0;
     const ElementsRow* row = RowOf(product_code);

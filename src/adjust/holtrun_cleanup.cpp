@@ -31,14 +31,14 @@ bool ProfilesRoot(char* root) {
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY DeleteHoltrunRegKey(plat::InstallerHandle) {
+uint32_t body::DeleteHoltrunRegKey(plat::InstallerHandle) {
     rov::KeyHolder shell;
     if (!shell.Open(plat::RegRoot::ClassesRoot, "Holtrun.Project\\shell", plat::kKeyDelete)) return 0;
     rov::DeleteKeyTree(shell.get(), "Open");
     return 0;
 }
 
-extern "C" int16_t ROV_ENTRY DeleteHoltrunKeyboardShortcuts(const char* product_folder) {
+int16_t body::DeleteHoltrunKeyboardShortcuts(const char* product_folder) {
     // The caller names one folder inside the maker's per-user data folder. Anything
     // that could lead elsewhere (a separator, a drive, a parent reference) or that
     // names nothing is refused, so no file outside that folder can be deleted.

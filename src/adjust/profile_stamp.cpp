@@ -6,7 +6,7 @@
 #include "frame/registry_value.h"
 #include "frame/text.h"
 
-extern "C" uint32_t ROV_ENTRY ModifyFileTime(plat::InstallerHandle) {
+uint32_t body::ModifyFileTime(plat::InstallerHandle) {
     rov::KeyHolder key;
     if (!key.Open(plat::RegRoot::LocalMachine, cat::kPresviaKey, plat::kKeyRead)) return 0;
     char profiles_dir[plat::kMaxPath];

@@ -95,7 +95,7 @@ void WriteVerb(plat::RegKey shell, const char* verb, const char* menu_text, cons
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY PowerPointShellExtInstall(plat::InstallerHandle session) {
+uint32_t body::PowerPointShellExtInstall(plat::InstallerHandle session) {
     // Only the newest registered class gets the verbs, whatever happens below.
     rov::KeyHolder shell;
     uint32_t version = kNewestClassVersion;
@@ -126,7 +126,7 @@ extern "C" uint32_t ROV_ENTRY PowerPointShellExtInstall(plat::InstallerHandle se
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY PowerPointShellExtUninstall(plat::InstallerHandle) {
+uint32_t body::PowerPointShellExtUninstall(plat::InstallerHandle) {
     // The uninstall does not know which class the install chose: it walks down
     // from the newest until one class has lost both verbs.
     for (uint32_t version = kNewestClassVersion; version >= 1; --version) {

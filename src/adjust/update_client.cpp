@@ -78,7 +78,7 @@ void WriteText(plat::RegKey key, const char* name, const char* text) {
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY SetWiseUpdateLastCheck(plat::InstallerHandle session) {
+uint32_t body::SetWiseUpdateLastCheck(plat::InstallerHandle session) {
     char id[kApplicationIdCapacity];
     if (!rov::ReadProperty(session, "QKAPPLICATION", id, sizeof(id))) return 0;
     const cat::ApplicationInfo* app = rov::FindApplication(id);
@@ -86,18 +86,18 @@ extern "C" uint32_t ROV_ENTRY SetWiseUpdateLastCheck(plat::InstallerHandle sessi
     return 0;
 }
 
-extern "C" int32_t ROV_ENTRY SetWiseUpdateLastCheckMarquel() {
+int32_t body::SetWiseUpdateLastCheckMarquel() {
     StampApplication(kMarquelApp);
     return 0;
 }
 
-extern "C" int32_t ROV_ENTRY SetWiseUpdateLastCheckWSE(const char* path) {
+int32_t body::SetWiseUpdateLastCheckWSE(const char* path) {
     // An empty path names the machine's root key itself, not an application's key.
     if (path != nullptr && path[0] != '\0') StampLastCheck(path);
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY EditWiseUpdateForPV2ThemePack(plat::InstallerHandle) {
+uint32_t body::EditWiseUpdateForPV2ThemePack(plat::InstallerHandle) {
     char path[plat::kMaxPath];
     if (!ApplicationKey(kPresviaApp, path)) return 0;
     rov::KeyHolder key;

@@ -75,7 +75,7 @@ void BuildPrompt(const char* name, char* prompt) {
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY CloseApplication(plat::InstallerHandle session) {
+uint32_t body::CloseApplication(plat::InstallerHandle session) {
     char app[kApplicationIdCapacity];
     if (!rov::ReadProperty(session, "QKAPPLICATION", app, sizeof(app))) return 0;
     const cat::ApplicationInfo* info = rov::FindApplication(app);
@@ -89,12 +89,12 @@ extern "C" uint32_t ROV_ENTRY CloseApplication(plat::InstallerHandle session) {
     return 0;
 }
 
-extern "C" int16_t ROV_ENTRY CloseApplication_VantyxKeyToVANTYX_Patch() {
+int16_t body::CloseApplication_VantyxKeyToVANTYX_Patch() {
     rov::CloseAndWait(rov::WindowCriterion::Class(cat::kWindowClassName[cat::WC_VANTYX]));
     return 0;
 }
 
-extern "C" int16_t ROV_ENTRY CloseHoltrunPatch(const char* product_name) {
+int16_t body::CloseHoltrunPatch(const char* product_name) {
     TitleSearch search = {};
     plat::EnumerateTopWindows(TakeHoltrunTitle, &search);
     if (!search.found) return kNoWindow;

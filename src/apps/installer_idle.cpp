@@ -36,9 +36,11 @@ bool CountInstallerProcesses(int32_t* count) {
 
 }  // namespace
 
-extern "C" int16_t ROV_ENTRY InstallerIdle() {
+int16_t body::InstallerIdle() {
     // The installer library is looked up, never called: being there is the test.
-    plat::Library msi = plat::LoadNamedLibrary("msi.dll");
+    // Only the copy in the system folder counts; one beside the host is never
+    // loaded.
+    plat::Library msi = plat::LoadSystemLibrary("msi.dll");
     if (msi == nullptr) return 0;
     if (!plat::HasExport(msi, "MsiQueryProductStateA")) {
         plat::ReleaseLibrary(msi);

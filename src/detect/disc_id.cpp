@@ -65,7 +65,7 @@ bool DiscIdFromMarker(const char* file_name, char* id, uint32_t capacity) {
 
 }  // namespace rov
 
-extern "C" uint32_t ROV_ENTRY ReadDiscId(plat::InstallerHandle session) {
+uint32_t body::ReadDiscId(plat::InstallerHandle session) {
     char id[plat::kMaxPath] = "";
 
     char source_dir[plat::kMaxPath];

@@ -28,7 +28,7 @@ bool HasText(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY GetVantyxInstallState(plat::InstallerHandle session) {
+uint32_t body::GetVantyxInstallState(plat::InstallerHandle session) {
     // The key must open for writing too: without write access to the machine's
     // software key the product counts as absent.
     rov::KeyHolder key;
@@ -38,11 +38,11 @@ extern "C" uint32_t ROV_ENTRY GetVantyxInstallState(plat::InstallerHandle sessio
     return 0;
 }
 
-extern "C" int16_t ROV_ENTRY GetMarquelInstallState() {
+int16_t body::GetMarquelInstallState() {
     return (IsInstalled(cat::MQ_A) || IsInstalled(cat::MQ_B)) ? 1 : 0;
 }
 
-extern "C" uint32_t ROV_ENTRY GetProductInstallState(plat::InstallerHandle session) {
+uint32_t body::GetProductInstallState(plat::InstallerHandle session) {
     char app[kApplicationIdCapacity];
     if (!rov::ReadProperty(session, "QKAPPLICATION", app, sizeof(app))) return 0;
 
@@ -58,27 +58,27 @@ extern "C" uint32_t ROV_ENTRY GetProductInstallState(plat::InstallerHandle sessi
     return 0;
 }
 
-extern "C" int16_t ROV_ENTRY GetProductInstallStateWSE(const char* product_code) {
+int16_t body::GetProductInstallStateWSE(const char* product_code) {
     return (HasText(product_code) && rov::IsProductInstalled(product_code)) ? 1 : 0;
 }
 
-extern "C" int32_t ROV_ENTRY TarnwickInstalled(const char* product_code) {
+int32_t body::TarnwickInstalled(const char* product_code) {
     return (HasText(product_code) && rov::IsProductInstalled(product_code)) ? 1 : 0;
 }
 
-extern "C" uint32_t ROV_ENTRY GetZolvikFreeInstallState(plat::InstallerHandle session) {
+uint32_t body::GetZolvikFreeInstallState(plat::InstallerHandle session) {
     if (IsInstalled(cat::ZV_FREE)) rov::WriteProperty(session, "QKINSTALLED", "1");
     return 0;
 }
 
-extern "C" int32_t ROV_ENTRY IsPVKastel_1_3_Installed() {
+int32_t body::IsPVKastel_1_3_Installed() {
     // Both are always asked, release 1.3 first: the answer is "1.3 and not the other".
     bool release_1_3 = IsInstalled(cat::PV_L2A);
     bool other_release = IsInstalled(cat::PV_L2B);
     return (release_1_3 && !other_release) ? 1 : 0;
 }
 
-extern "C" uint32_t ROV_ENTRY GetExistProductPacks(plat::InstallerHandle session) {
+uint32_t body::GetExistProductPacks(plat::InstallerHandle session) {
     char app[kApplicationTextCapacity];
     if (!rov::ReadProperty(session, "QKAPPLICATION", app, sizeof(app))) return 0;
     if (!ApplicationIs(app, cat::CLA_PRESVIA)) return 0;
@@ -91,7 +91,7 @@ extern "C" uint32_t ROV_ENTRY GetExistProductPacks(plat::InstallerHandle session
     return 0;
 }
 
-extern "C" int32_t ROV_ENTRY VANTYXFeatureCheck(const char* product_code, const char* feature) {
+int32_t body::VANTYXFeatureCheck(const char* product_code, const char* feature) {
     if (!HasText(product_code) || !HasText(feature)) return 0;
     // Only a feature installed to run from the local disk counts; the product's
     // own states (5, 2) mean nothing for a feature.

@@ -51,26 +51,26 @@ const uint32_t kDiscGuidCapacity = 64;
 
 }  // namespace
 
-extern "C" int16_t ROV_ENTRY CheckPresviaVersion() {
+int16_t body::CheckPresviaVersion() {
     for (const Rung& rung : kLadder) {
         if (rov::IsInstalled(rung.product)) return rung.level;
     }
     return kNoEdition;
 }
 
-extern "C" uint32_t ROV_ENTRY GetPresviaPacks(plat::InstallerHandle session) {
-    int16_t level = CheckPresviaVersion();
+uint32_t body::GetPresviaPacks(plat::InstallerHandle session) {
+    int16_t level = body::CheckPresviaVersion();
     if (level != kNoEdition) rov::WriteProperty(session, kEditions[level].presence, "YES");
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY GetPresviaVersion(plat::InstallerHandle session) {
+uint32_t body::GetPresviaVersion(plat::InstallerHandle session) {
     // The key is opened first and kept open across the ladder; a missing key only
     // means LIRANOVA cannot be recognised.
     rov::KeyHolder key;
     bool key_open = key.Open(plat::RegRoot::LocalMachine, cat::kPresviaKey, plat::kKeyRead);
 
-    int16_t level = CheckPresviaVersion();
+    int16_t level = body::CheckPresviaVersion();
     if (level == kNoEdition) return 0;
     rov::WriteProperty(session, "QKVERSION", kEditions[level].word);
 

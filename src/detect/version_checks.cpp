@@ -61,7 +61,7 @@ bool MarksVersion6Plus(const char* text) {
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY CheckAppVersion(plat::InstallerHandle session) {
+uint32_t body::CheckAppVersion(plat::InstallerHandle session) {
     rov::KeyHolder key;
     if (!key.Open(plat::RegRoot::LocalMachine, cat::kPresviaKey, plat::kKeyRead)) return 0;
     char folder[plat::kMaxPath];
@@ -88,7 +88,7 @@ extern "C" uint32_t ROV_ENTRY CheckAppVersion(plat::InstallerHandle session) {
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY CheckPV2VersionNumber(plat::InstallerHandle session) {
+uint32_t body::CheckPV2VersionNumber(plat::InstallerHandle session) {
     rov::VersionNumbers v;
     if (!ReadProductVersion(kPresvia, &v) || !IsPresvia2Early(v)) return 0;
     if (v.build == kPresvia2Build) {
@@ -99,14 +99,14 @@ extern "C" uint32_t ROV_ENTRY CheckPV2VersionNumber(plat::InstallerHandle sessio
     return 0;
 }
 
-extern "C" int32_t ROV_ENTRY CheckPV2VersionNumberWSE() {
+int32_t body::CheckPV2VersionNumberWSE() {
     // A stricter line than the custom action's: only builds below 1574 count.
     rov::VersionNumbers v;
     if (!ReadProductVersion(kPresvia, &v)) return 0;
     return (IsPresvia2Early(v) && v.build < kPresvia2Build) ? 1 : 0;
 }
 
-extern "C" uint32_t ROV_ENTRY CheckVANTYXVersionNumber(plat::InstallerHandle session) {
+uint32_t body::CheckVANTYXVersionNumber(plat::InstallerHandle session) {
     // VANTYX 2 installed allows the folder at once; no key or file is read.
     if (rov::IsInstalled(cat::VX2)) {
         rov::WriteProperty(session, "QK_ALLOW_DIR", "true");
@@ -120,7 +120,7 @@ extern "C" uint32_t ROV_ENTRY CheckVANTYXVersionNumber(plat::InstallerHandle ses
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY VANTYX2TypeSelected(plat::InstallerHandle session) {
+uint32_t body::VANTYX2TypeSelected(plat::InstallerHandle session) {
     char jack_mode[plat::kMaxPath];
     bool read = false;
     {

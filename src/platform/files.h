@@ -79,4 +79,9 @@ void SetThreadError(uint32_t code);
 // failure; a result >= capacity means the buffer was too small.
 uint32_t SystemDirectory(char* buffer, uint32_t capacity);
 
+// The Windows folder all users share (GetSystemWindowsDirectoryA, not the
+// per-user folder GetWindowsDirectoryA gives under Terminal Services), with
+// SystemDirectory's result.
+uint32_t WindowsDirectory(char* buffer, uint32_t capacity);
+
 }  // namespace plat

@@ -2,6 +2,10 @@
 // check does with it.
 //
 // Contract the callers rely on, as WinINet gives it:
+// - BindInternet: binds the library for this call (platform/bound_libraries.h)
+//   and tells whether it is there. Called before the guarded calls below, so
+//   the system's loader never runs inside the guard; without the library every
+//   call below fails (no connection, no handle).
 // - HasConnection: InternetGetConnectedState with reserved argument 0; true
 //   when the machine reports a connection. The kind of connection is dropped.
 // - CheckConnection: InternetCheckConnectionA(url, flags, 0); true when the
@@ -27,6 +31,7 @@ const uint32_t kInternetFlagAsync = 0x10000000;  // INTERNET_FLAG_ASYNC
 struct InternetObject;
 typedef InternetObject* InternetHandle;
 
+bool BindInternet();
 bool HasConnection();
 bool CheckConnection(const char* url, uint32_t flags);
 InternetHandle OpenInternet(const char* agent, uint32_t access_type, uint32_t flags);

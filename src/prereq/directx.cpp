@@ -129,7 +129,7 @@ void DetectDirectXVersion(DirectXVersion* found) {
 
 }  // namespace rov
 
-extern "C" uint32_t ROV_ENTRY IsDX9Installed(plat::InstallerHandle session) {
+uint32_t body::IsDX9Installed(plat::InstallerHandle session) {
     rov::DirectXVersion found;
     rov::DetectDirectXVersion(&found);
     // 9.0c or later; 9.0, 9.0a and 9.0b do not count. A negative finding leaves
@@ -140,7 +140,7 @@ extern "C" uint32_t ROV_ENTRY IsDX9Installed(plat::InstallerHandle session) {
     return 0;
 }
 
-extern "C" int16_t ROV_ENTRY IsDX9Exists() {
+int16_t body::IsDX9Exists() {
     char dir[plat::kMaxPath];
     char path[rov::kSystemFilePathCapacity];
     if (!rov::GetSystemDir(dir) || !rov::SystemFilePath(dir, "d3d9.dll", path)) return 0;

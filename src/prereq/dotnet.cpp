@@ -20,7 +20,7 @@ bool DotNetTest() {
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY IsDotNetInstalled(plat::InstallerHandle session) {
+uint32_t body::IsDotNetInstalled(plat::InstallerHandle session) {
     // Written either way: a stale "Installed" from an earlier run is removed.
     if (DotNetTest()) {
         rov::WriteProperty(session, "QKDotNet", "Installed");
@@ -30,6 +30,6 @@ extern "C" uint32_t ROV_ENTRY IsDotNetInstalled(plat::InstallerHandle session) {
     return 0;
 }
 
-extern "C" int16_t ROV_ENTRY IsDotNetExists() {
+int16_t body::IsDotNetExists() {
     return DotNetTest() ? 1 : 0;
 }

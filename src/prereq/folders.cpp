@@ -29,7 +29,7 @@ bool QueryFolder(int32_t folder, char* text) {
 
 }  // namespace
 
-extern "C" const char* ROV_ENTRY GetUserAppDir(const char* name) {
+const char* body::GetUserAppDir(const char* name) {
     // The names are matched exactly, letter case included. Any other name, or
     // none, has no folder: the script still gets a text, an empty one.
     g_user_app_dir[0] = '\0';
@@ -42,7 +42,7 @@ extern "C" const char* ROV_ENTRY GetUserAppDir(const char* name) {
     return g_user_app_dir;
 }
 
-extern "C" const char* ROV_ENTRY GetProgramFilesDir() {
+const char* body::GetProgramFilesDir() {
     // The script host copies the text at the address handed back, so a failed
     // query still gives a text: an empty one.
     QueryFolder(plat::kFolderProgramFiles, g_program_files_dir);

@@ -7,7 +7,7 @@ namespace {
 const int32_t kLargeFontsPixelsPerInch = 120;
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY SetFontFlag(plat::InstallerHandle session) {
+uint32_t body::SetFontFlag(plat::InstallerHandle session) {
     // Without a device context nothing is known, and LARGEFONTS stays as it was.
     plat::DisplayContext dc = plat::CreateScreenMemoryDC();
     if (dc == nullptr) return 0;

@@ -31,22 +31,25 @@ int32_t CloseOwnHandle(void* context) {
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY CheckInternetConnection(plat::InstallerHandle session) {
+uint32_t body::CheckInternetConnection(plat::InstallerHandle session) {
     // No time-out of our own: this blocks for as long as the library takes.
-    bool reachable = plat::RunGuarded(&ProbeMakerSite, nullptr) == 1;
+    // The library is bound before the guard (the loader never runs inside it);
+    // a machine without it has no connection.
+    bool reachable = plat::BindInternet() && plat::RunGuarded(&ProbeMakerSite, nullptr) == 1;
     rov::WriteProperty(session, "QKINTERNET", reachable ? "1" : "0");
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY ConnectToInternet(plat::InstallerHandle session) {
+uint32_t body::ConnectToInternet(plat::InstallerHandle session) {
     // Without a handle of its own the library is taken as unusable, and
     // QKINTERNET is left as it was. The check itself does not use the handle.
     // Opening and closing run under guards of their own, with the handle kept
     // out here, so a fault inside any one of the calls loses nothing opened.
     plat::InternetHandle internet = nullptr;
+    if (!plat::BindInternet()) return 0;
     plat::RunGuarded(&OpenOwnHandle, &internet);
     if (internet == nullptr) return 0;
-    CheckInternetConnection(session);
+    body::CheckInternetConnection(session);
     plat::RunGuarded(&CloseOwnHandle, &internet);
     return 0;
 }

@@ -2,7 +2,7 @@
 #include "frame/entries.h"
 #include "web/pages.h"
 
-extern "C" uint32_t ROV_ENTRY LaunchDirectXRedirect(plat::InstallerHandle) {
+uint32_t body::LaunchDirectXRedirect(plat::InstallerHandle) {
     web::OpenPage(web::kDirectXRedirect, web::Opening::kThroughExplorer);
     return 0;
 }

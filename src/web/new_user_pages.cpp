@@ -85,22 +85,22 @@ Page ProjectPage(plat::InstallerHandle session, const char* project) {
 
 }  // namespace
 
-extern "C" uint32_t ROV_ENTRY ViewNewPVUserInfo(plat::InstallerHandle) {
+uint32_t body::ViewNewPVUserInfo(plat::InstallerHandle) {
     web::OpenPage(PresviaPage(), web::Opening::kAsDocument);
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY ViewNewUserInfoUpgrade(plat::InstallerHandle) {
+uint32_t body::ViewNewUserInfoUpgrade(plat::InstallerHandle) {
     web::OpenPage(web::kPresviaUpgradeNewUser, web::Opening::kAsDocument);
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY ViewNewUserInfoLiranova(plat::InstallerHandle) {
+uint32_t body::ViewNewUserInfoLiranova(plat::InstallerHandle) {
     web::OpenPage(web::kLiranovaNewUser, web::Opening::kAsDocument);
     return 0;
 }
 
-extern "C" uint32_t ROV_ENTRY ViewNewUserInfoGeneral(plat::InstallerHandle session) {
+uint32_t body::ViewNewUserInfoGeneral(plat::InstallerHandle session) {
     // A project name too long for its buffer is not cut down to a shorter one
     // that might match: nothing is opened. An unset name reads as empty.
     char project[kProjectCapacity];

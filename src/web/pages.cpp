@@ -1,6 +1,7 @@
 #include "web/pages.h"
 
 #include "frame/catalogue.h"
+#include "frame/system_file.h"
 #include "frame/text.h"
 #include "platform/shell.h"
 
@@ -55,7 +56,10 @@ void OpenPage(Page page, Opening how) {
     char address[plat::kMaxPath];
     if (!rov::TextJoin(address, sizeof(address), {kAddresses[page].site, kAddresses[page].path})) return;
     if (how == Opening::kThroughExplorer) {
-        plat::ShellPerform(kOpen, kExplorer, address, nullptr, plat::kShowNormal);
+        // The shell's own explorer.exe, never one in the current folder.
+        char explorer[plat::kMaxPath];
+        if (!rov::SystemFilePath(rov::SystemFolder::kWindows, kExplorer, explorer)) return;
+        plat::ShellPerform(kOpen, explorer, address, nullptr, plat::kShowNormal);
     } else {
         plat::ShellPerform(kOpen, address, nullptr, nullptr, plat::kShowNormal);
     }

@@ -33,7 +33,7 @@ enum Page : unsigned char {
 
 enum class Opening {
     kAsDocument,       // the address is the document: the handler of web addresses gets it
-    kThroughExplorer,  // "explorer.exe" is started with the address as its only parameter
+    kThroughExplorer,  // the Windows folder's "explorer.exe" is started with the address as its only parameter
 };
 
 // Opens the page in the browser and returns at once. Whether the shell found a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/entries.h"
+#include "platform/bound_libraries.h"
 #include "prereq/directx.h"
 #include "sim/machine.h"
 
@@ -14,9 +15,12 @@ std::string Release(const rov::DirectXVersion& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + v.letter;
 }
 
+// The ladder runs inside an export, which releases the version library it
+// bound; called directly, the test releases it in the export's place.
 std::string Detect() {
     rov::DirectXVersion v{99, 99, 'x'};
     rov::DetectDirectXVersion(&v);
+    plat::ReleaseBoundLibraries();
     return Release(v);
 }
 

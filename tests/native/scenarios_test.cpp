@@ -1,6 +1,10 @@
 // Every shared scenario against the simulated machine: the result, the final
-// properties, and no handle, search or memory block left open.
+// properties, and no handle, search, memory block or library left open; each
+// system library bound at most once in the call; and the same findings on a
+// machine that lacks every optional library the entry does not use.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "native/scenario_runner.h"
 #include "platform/clock.h"
@@ -23,12 +27,15 @@ std::string ClockSeconds(const sim::Machine& m) {
     return bytes;
 }
 
-class Scenario : public ::testing::TestWithParam<scn::Scenario> {};
+// The libraries the library binds per call or loads by full path.
+const char* const kOptionalLibraries[] = {"msi.dll", "version.dll", "wininet.dll"};
 
-TEST_P(Scenario, GivesItsFindingsAndReleasesEverything) {
-    const scn::Scenario& s = GetParam();
+// Runs the scenario on its machine without the libraries named in missing and
+// checks every expectation; the libraries the call loaded land in *loaded.
+void RunAndCheck(const scn::Scenario& s, const std::vector<std::string>& missing, std::vector<std::string>* loaded) {
     sim::Machine m;
     native::Stage(s.machine, m);
+    for (const std::string& name : missing) m.libraries.erase(name);
 
     const scn::EntryInfo* info = scn::FindEntry(s.call.entry);
     ASSERT_NE(info, nullptr) << s.call.entry;
@@ -109,6 +116,31 @@ TEST_P(Scenario, GivesItsFindingsAndReleasesEverything) {
     EXPECT_EQ(m.open_handles(), 0) << "keys " << m.open_keys << ", searches " << m.open_searches << ", blocks "
                                    << m.live_blocks << ", snapshots " << m.open_snapshots << ", libraries "
                                    << m.open_libraries;
+    for (const char* library : kOptionalLibraries) {
+        EXPECT_LE(std::count(m.library_loads.begin(), m.library_loads.end(), library), 1)
+            << library << " loaded more than once in one call";
+    }
+    if (loaded != nullptr) *loaded = m.library_loads;
+}
+
+class Scenario : public ::testing::TestWithParam<scn::Scenario> {};
+
+TEST_P(Scenario, GivesItsFindingsAndReleasesEverything) {
+    RunAndCheck(GetParam(), {}, nullptr);
+}
+
+// A machine without the installer, version or Internet library still loads the
+// library: an entry that does not use the missing ones finds the same.
+TEST_P(Scenario, NeedsNoLibraryItDoesNotLoad) {
+    std::vector<std::string> loaded;
+    RunAndCheck(GetParam(), {}, &loaded);
+    std::vector<std::string> unused;
+    for (const char* library : kOptionalLibraries) {
+        if (std::find(loaded.begin(), loaded.end(), library) == loaded.end()) unused.push_back(library);
+    }
+    if (unused.empty() || HasFailure()) return;
+    SCOPED_TRACE("without the libraries it did not load");
+    RunAndCheck(GetParam(), unused, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, Scenario, ::testing::ValuesIn(AllScenarios()),

@@ -219,7 +219,7 @@ std::vector<Scenario> CleanupScenarios() {
     }
 
     Expect defrag;
-    defrag.shell_calls = {{std::string("open"), "dfrg.msc", std::nullopt, std::nullopt, 1}};
+    defrag.shell_calls = {{std::string("open"), std::string(kSystemFolder) + "dfrg.msc", std::nullopt, std::nullopt, 1}};
     s.push_back(Leaves("defragmenter_opened", {}, {"_RunDefrag@4", {}}, defrag));
     return s;
 }

@@ -108,6 +108,27 @@ struct SpecialFolder {
     bool exists = true;  // false: not made yet; a query with the create flag makes it
 };
 
+// The Windows folder and the system folder, where the library finds the
+// system's own programs and documents. The simulated machine has them in these
+// spellings; a Windows tier compares file names without regard to case.
+const char kWindowsFolder[] = "C:\\WINDOWS\\";
+const char kSystemFolder[] = "C:\\WINDOWS\\system32\\";
+
+// The Windows folder's explorer.exe, as the library starts it.
+inline std::string Explorer() { return std::string(kWindowsFolder) + "explorer.exe"; }
+
+// Whether a file the library opened is explorer.exe.
+inline bool IsExplorer(const std::string& file) {
+    const std::string name = "\\explorer.exe";
+    if (file.size() < name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = file[file.size() - name.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != name[i]) return false;
+    }
+    return true;
+}
+
 // The program-files folder the shell gives a program of this build's width on
 // 64-bit Windows, where both Wine tiers run: a 32-bit program has its own.
 inline const char* ProgramFilesFolder() {

@@ -11,9 +11,9 @@ std::string Distributor(const char* path) { return std::string(cat::kDistributor
 
 // The address is the document: the handler of web addresses gets it.
 ShellCall AsDocument(const std::string& address) { return {std::string("open"), address, std::nullopt, std::nullopt, 1}; }
-// explorer.exe with the address as its only parameter.
+// The Windows folder's explorer.exe with the address as its only parameter.
 ShellCall ThroughExplorer(const std::string& address) {
-    return {std::string("open"), "explorer.exe", address, std::nullopt, 1};
+    return {std::string("open"), Explorer(), address, std::nullopt, 1};
 }
 
 Scenario Opens(std::string name, Machine machine, const char* entry, std::vector<ShellCall> calls) {

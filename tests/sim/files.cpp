@@ -237,4 +237,12 @@ uint32_t SystemDirectory(char* buffer, uint32_t capacity) {
     return static_cast<uint32_t>(dir.size());
 }
 
+uint32_t WindowsDirectory(char* buffer, uint32_t capacity) {
+    const std::string& dir = sim::current().windows_dir;
+    if (dir.empty()) return 0;
+    if (dir.size() + 1 > capacity) return static_cast<uint32_t>(dir.size() + 1);
+    std::memcpy(buffer, dir.c_str(), dir.size() + 1);
+    return static_cast<uint32_t>(dir.size());
+}
+
 }  // namespace plat

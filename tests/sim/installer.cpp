@@ -1,6 +1,8 @@
 // Installer session of the simulated machine, with msi.dll's contract:
 // properties are case-sensitive names, an unset one reads as "", a value that
 // does not fit fails with ERROR_MORE_DATA; product codes must be braced GUIDs.
+// Each call binds msi.dll for the call first; without it the call fails as the
+// Win32 side fails it.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -38,9 +40,14 @@ uint32_t CopyOut(const std::string& value, char* buffer, uint32_t* count) {
     return kErrSuccess;
 }
 
+const uint32_t kErrProcNotFound = 127;
+
+bool Bound(const char* function) { return sim::current().bind("msi.dll", function); }
+
 }  // namespace
 
 uint32_t GetProperty(InstallerHandle session, const char* name, char* buffer, uint32_t* count) {
+    if (!Bound("MsiGetPropertyA")) return kErrProcNotFound;
     sim::Machine& m = sim::current();
     if (session != m.session()) return kErrInvalidHandle;
     if (name == nullptr || count == nullptr) return kErrInvalidParameter;
@@ -49,6 +56,7 @@ uint32_t GetProperty(InstallerHandle session, const char* name, char* buffer, ui
 }
 
 uint32_t SetProperty(InstallerHandle session, const char* name, const char* value) {
+    if (!Bound("MsiSetPropertyA")) return kErrProcNotFound;
     sim::Machine& m = sim::current();
     if (session != m.session()) return kErrInvalidHandle;
     if (name == nullptr || name[0] == '\0') return kErrInvalidParameter;
@@ -63,6 +71,7 @@ uint32_t SetProperty(InstallerHandle session, const char* name, const char* valu
 }
 
 int32_t ProductState(const char* product_code) {
+    if (!Bound("MsiQueryProductStateA")) return kStateUnknown;
     sim::Machine& m = sim::current();
     m.product_queries.push_back(product_code == nullptr ? "(null)" : product_code);
     if (!IsBracedGuid(product_code)) return kStateInvalidArg;
@@ -72,6 +81,7 @@ int32_t ProductState(const char* product_code) {
 }
 
 int32_t FeatureState(const char* product_code, const char* feature) {
+    if (!Bound("MsiQueryFeatureStateA")) return kStateUnknown;
     sim::Machine& m = sim::current();
     ++m.feature_queries;
     if (!IsBracedGuid(product_code) || feature == nullptr || feature[0] == '\0') return kStateInvalidArg;
@@ -81,6 +91,7 @@ int32_t FeatureState(const char* product_code, const char* feature) {
 }
 
 uint32_t FileVersionText(const char* path, char* buffer, uint32_t* count) {
+    if (!Bound("MsiGetFileVersionA")) return kErrProcNotFound;
     const uint32_t kFileInvalid = 1006;  // ERROR_FILE_INVALID: no version resource
     sim::FileNode* node = sim::current().find_file(path);
     if (node == nullptr || node->IsDirectory()) return kErrFileNotFound;

@@ -77,9 +77,23 @@ Machine::Machine() {
     files.attributes = plat::kAttrDirectory;
     libraries["msi.dll"] = {"MsiGetPropertyA", "MsiSetPropertyA", "MsiQueryProductStateA", "MsiQueryFeatureStateA",
                             "MsiGetFileVersionA"};
+    libraries["version.dll"] = {"GetFileVersionInfoSizeA", "GetFileVersionInfoA", "VerQueryValueA"};
+    libraries["wininet.dll"] = {"InternetGetConnectedState", "InternetCheckConnectionA", "InternetOpenA",
+                                "InternetCloseHandle"};
     // A live system always lists some processes of its own.
     for (const char* name : {"[System Process]", "System", "explorer.exe"}) process(name);
     g_current = this;
+}
+
+bool Machine::bind(const std::string& library, const char* function) {
+    auto it = bound.find(library);
+    if (it == bound.end()) {
+        library_loads.push_back(library);
+        bool loaded = libraries.count(library) != 0;
+        if (loaded) ++open_libraries;
+        it = bound.emplace(library, loaded).first;
+    }
+    return it->second && libraries.at(library).count(function) != 0;
 }
 
 Machine::~Machine() {

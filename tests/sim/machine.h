@@ -183,6 +183,7 @@ public:
     // For checks after a call: the node at path, even past the path limit.
     FileNode* stored_file(const std::string& path) const;
     std::string system_dir = "C:\\WINDOWS\\system32";
+    std::string windows_dir = "C:\\WINDOWS";  // GetSystemWindowsDirectoryA; "" makes the query fail
     // A file "a.b.c.d" (or without a version resource: nullopt) in the system directory.
     Machine& system_file(const std::string& name, const std::optional<std::string>& file_version);
     std::vector<std::string> version_reads;  // paths whose version block was asked for, in order
@@ -236,9 +237,16 @@ public:
     bool process_snapshot_fails = false;    // CreateToolhelp32Snapshot gives none
     bool process_first_read_fails = false;  // Process32First fails
     int snapshots_taken = 0;
-    // Libraries by name (case-insensitive) with their exports; msi.dll is there.
+    // Libraries of the system folder by name (case-insensitive) with their
+    // exports: msi.dll, version.dll and wininet.dll are there; erase one to
+    // stage a machine without it.
     std::map<std::string, std::set<std::string>, NoCaseLess> libraries;
-    std::vector<std::string> library_loads;  // names asked for, in order
+    std::vector<std::string> library_loads;  // names loaded or bound, in order (a bind once per call)
+    // Binds library for the current call the first time this call needs it
+    // (platform/bound_libraries.h) and looks function up in it: false when
+    // either is missing. A bound library counts as open until released.
+    bool bind(const std::string& library, const char* function);
+    std::map<std::string, bool, NoCaseLess> bound;  // this call's libraries: loaded or missing
     uint32_t platform_id = 2;                // GetVersionExA: 2 is the NT family
 
     // --- shell and message boxes ---------------------------------------------

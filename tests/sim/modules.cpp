@@ -1,5 +1,5 @@
-// Libraries of the simulated machine: the names in Machine::libraries load,
-// each load is counted until it is released.
+// Libraries of the simulated machine's system folder: the names in
+// Machine::libraries load, each load is counted until it is released.
 #include "platform/modules.h"
 #include "sim/machine.h"
 
@@ -9,7 +9,7 @@ struct LibraryObject {
     std::string name;
 };
 
-Library LoadNamedLibrary(const char* name) {
+Library LoadSystemLibrary(const char* name) {
     sim::Machine& m = sim::current();
     m.library_loads.push_back(name);
     if (m.libraries.count(name) == 0) return nullptr;

@@ -1,5 +1,6 @@
 // Version resources of the simulated machine. A block read here starts with a
-// marker and carries the file's fixed record, if it has one.
+// marker and carries the file's fixed record, if it has one. Each call binds
+// version.dll for the call first; without it no block is read.
 #include <cstring>
 
 #include "platform/version.h"
@@ -19,6 +20,7 @@ struct Block {
 }  // namespace
 
 uint32_t VersionInfoSize(const char* path) {
+    if (!sim::current().bind("version.dll", "GetFileVersionInfoSizeA")) return 0;
     sim::current().version_reads.push_back(path == nullptr ? "(null)" : path);
     sim::FileNode* node = sim::current().find_file(path == nullptr ? "" : path);
     if (node == nullptr || node->IsDirectory() || !node->has_version_resource) return 0;
@@ -26,6 +28,7 @@ uint32_t VersionInfoSize(const char* path) {
 }
 
 bool VersionInfoRead(const char* path, uint32_t size, void* block) {
+    if (!sim::current().bind("version.dll", "GetFileVersionInfoA")) return false;
     sim::FileNode* node = sim::current().find_file(path == nullptr ? "" : path);
     if (node == nullptr || !node->has_version_resource || size < sizeof(Block) || block == nullptr) return false;
     Block b{kMarker, node->fixed ? 1u : 0u, node->fixed ? *node->fixed : FixedVersion{}};
@@ -35,6 +38,7 @@ bool VersionInfoRead(const char* path, uint32_t size, void* block) {
 }
 
 bool VersionRoot(const void* block, FixedVersion* version) {
+    if (!sim::current().bind("version.dll", "VerQueryValueA")) return false;
     Block b;
     std::memcpy(&b, block, sizeof(b));
     if (b.marker != kMarker || !b.has_fixed) return false;

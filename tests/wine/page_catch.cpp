@@ -131,7 +131,7 @@ std::vector<std::string> PageAddresses(const std::vector<scn::ShellCall>& calls)
 {
     std::vector<std::string> addresses;
     for (const scn::ShellCall& c : calls) {
-        if (_stricmp(c.file.c_str(), "explorer.exe") == 0 && c.parameters && IsWebAddress(*c.parameters))
+        if (scn::IsExplorer(c.file) && c.parameters && IsWebAddress(*c.parameters))
             addresses.push_back(*c.parameters);
         else if (IsWebAddress(c.file))
             addresses.push_back(c.file);

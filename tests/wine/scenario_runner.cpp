@@ -92,7 +92,7 @@ std::string CheckShown(const scn::Scenario& s)
     for (size_t i = 0; i < g_shell_calls.size() && i < s.expect.shell_calls.size(); ++i) {
         const ShellCall& got = g_shell_calls[i];
         const scn::ShellCall& want = s.expect.shell_calls[i];
-        if (!opt(want.verb, got.verb, got.verb_null) || want.file != got.file ||
+        if (!opt(want.verb, got.verb, got.verb_null) || _stricmp(want.file.c_str(), got.file.c_str()) != 0 ||
             !opt(want.parameters, got.parameters, got.parameters_null) ||
             !opt(want.directory, got.directory, got.directory_null) || want.show != got.show)
             wrong += " shell call " + std::to_string(i + 1) + " was \"" + got.verb + "\" \"" + got.file + "\";";
@@ -321,7 +321,7 @@ bool StartsProcess(const scn::Scenario& s, const wstage::PrereqMachine& prereq)
     if (prereq.NeedsNewProcess(s))
         return true;
     for (const scn::ShellCall& c : s.expect.shell_calls)
-        if (_stricmp(c.file.c_str(), "explorer.exe") == 0)
+        if (scn::IsExplorer(c.file))
             return true;
     return false;
 }

@@ -75,4 +75,8 @@ uint32_t SystemDirectory(char* buffer, uint32_t capacity) {
     return GetSystemDirectoryA(buffer, capacity);
 }
 
+uint32_t WindowsDirectory(char* buffer, uint32_t capacity) {
+    return GetSystemWindowsDirectoryA(buffer, capacity);
+}
+
 }  // namespace plat

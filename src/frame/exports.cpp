@@ -1,0 +1,22 @@
+// Every export, made from the entry list: the entry's body, then the release of
+// the system libraries bound for the call (platform/bound_libraries.h). The
+// bodies return on many paths; this is the one place all of them pass.
+#include "frame/entries.h"
+#include "platform/bound_libraries.h"
+
+#define ROV_ARGS_CA session
+#define ROV_ARGS_I16_0
+#define ROV_ARGS_I16_1 text
+#define ROV_ARGS_I32_0
+#define ROV_ARGS_I32_1 text
+#define ROV_ARGS_I32_2 text1, text2
+#define ROV_ARGS_TXT_0
+#define ROV_ARGS_TXT_1 text
+
+#define ROV_DEFINE_EXPORT(name, bytes, kind)                 \
+    extern "C" ROV_SIGNATURE_##kind(ROV_ENTRY, name) {       \
+        auto result = body::name(ROV_ARGS_##kind);           \
+        plat::ReleaseBoundLibraries();                       \
+        return result;                                       \
+    }
+ROV_ENTRIES(ROV_DEFINE_EXPORT)
