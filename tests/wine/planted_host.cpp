@@ -23,6 +23,14 @@
 // results, its pages caught by the page handler, and no .msc opened but the
 // system folder's.
 //
+// What Wine can show of it, as measured: a DLL imported or loaded by name is
+// found in the program's folder (the current folder comes after the system
+// folder, as in Windows' safe search mode); version.dll is in every process
+// already (Wine's user32 imports it), so only the msi.dll and wininet.dll
+// stand-ins can be reached; the shell opens a bare "dfrg.msc" from the
+// program's folder; a bare "explorer.exe" is always the system folder's
+// (Wine's shell looks there first), so the planted one can only stay unstarted.
+//
 // missing (WINEDLLOVERRIDES adds msi,wininet=, as on a machine without them):
 // the library loads; entries that need neither give their answers, those that
 // need one take their failure path. Under Wine, version.dll cannot be taken
@@ -455,8 +463,8 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
 
     for (const char* name : kPlainScenarios) {
         const scn::Scenario* s = Named(all, name);
-        Report(std::string(name) + (s ? " (" + s->call.entry + ")" : ""),
-               (s ? RunScenario(dll, *s, nullptr, std::nullopt, machine) : " no such scenario;") + folders.NewMarks());
+        const std::string wrong = s ? RunScenario(dll, *s, nullptr, std::nullopt, machine) : " no such scenario;";
+        Report(std::string(name) + (s ? " (" + s->call.entry + ")" : ""), wrong + folders.NewMarks());
     }
     {
         // Loads the installer library to see it is there; no installation runs here.
@@ -465,11 +473,25 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
             wrong += " result " + std::to_string(r->number) + ", expected 1;";
         Report("_InstallerIdle@0", wrong + folders.NewMarks());
     }
+    // The Internet entries before this program opens a session, which brings
+    // in wininet.dll with Wine's msi.dll: with no installer handle they still
+    // bind the Internet library, and nothing else holds it.
+    for (const char* entry : {"_CheckInternetConnection@4", "_ConnectToInternet@4"}) {
+        if (sizeof(void*) == 4)
+            break;  // a connection from a 32-bit process under qemu hangs
+        std::string wrong;
+        if (auto r = CallPlain(dll, entry, 0, &wrong); r && r->number != 0)
+            wrong += " returned " + std::to_string(r->number) + ", not 0;";
+        for (const char* kept : {"msi.dll", "wininet.dll"})
+            if (!LoadedFrom(kept).empty())
+                wrong += std::string(" ") + kept + " is still loaded after the call;";
+        Report(std::string(entry) + " with no installer handle", wrong + folders.NewMarks());
+    }
 
     Installer msi;
     const bool bound = msi.Bind();
-    Report("this program binds msi.dll from the system folder for its sessions",
-           (bound ? "" : " cannot: error " + std::to_string(GetLastError()) + ";") + folders.NewMarks());
+    const std::string unbound = bound ? "" : " cannot: error " + std::to_string(GetLastError()) + ";";
+    Report("this program binds msi.dll from the system folder for its sessions", unbound + folders.NewMarks());
     if (!bound)
         return 1;
     msi.set_internal_ui(INSTALLUILEVEL_NONE, nullptr);
