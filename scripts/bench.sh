@@ -6,9 +6,13 @@
 # BENCH_LOAD_ROUNDS (default 100) sets the 64-bit load rounds; the 32-bit load
 # row runs under qemu-i386, so it has BENCH_LOAD32_ROUNDS (default 20) rounds
 # or BENCH_LOAD32_SECONDS (default 60) of timing, whichever ends first.
-# BENCH_PLAIN_ROUNDS (default 15) and BENCH_ACTION_ROUNDS (default 20, each of
-# as many calls as last about 2 ms) set the other rounds, BENCH_WAIT_SECONDS (default 10) how long each waiting entry is
-# kept waiting; the raw figures stay in build/bench/.
+# The plain entries, called as a script host calls them, have BENCH_PLAIN_ROUNDS
+# (default 15) rounds or BENCH_PLAIN_SECONDS (default 300) of timing in all,
+# whichever ends first; under qemu-i386 BENCH_PLAIN32_ROUNDS (default 5) and
+# BENCH_PLAIN32_SECONDS (default 300). BENCH_ACTION_ROUNDS (default 20, each of
+# as many calls as last about 2 ms) sets the custom actions' rounds,
+# BENCH_WAIT_SECONDS (default 10) how long each waiting entry is kept waiting;
+# the raw figures stay in build/bench/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,15 +20,18 @@ load_rounds=${BENCH_LOAD_ROUNDS:-100}
 load32_rounds=${BENCH_LOAD32_ROUNDS:-20}
 load32_seconds=${BENCH_LOAD32_SECONDS:-60}
 plain_rounds=${BENCH_PLAIN_ROUNDS:-15}
+plain_seconds=${BENCH_PLAIN_SECONDS:-300}
+plain32_rounds=${BENCH_PLAIN32_ROUNDS:-5}
+plain32_seconds=${BENCH_PLAIN32_SECONDS:-300}
 action_rounds=${BENCH_ACTION_ROUNDS:-20}
 wait_seconds=${BENCH_WAIT_SECONDS:-10}
 out=$root/build/bench
 mkdir -p "$out"
 rm -f "$out"/*.tsv "$out/wine.log"
 
-echo "bench: building the 64-bit library and hosts, the PE32 and its load host" >&2
+echo "bench: building the 64-bit library and hosts, the PE32 and its hosts" >&2
 cmake --preset win64 >/dev/null && cmake --build --preset win64 --target bench_host >/dev/null
-cmake --preset win32 >/dev/null && cmake --build --preset win32 --target load_host >/dev/null
+cmake --preset win32 >/dev/null && cmake --build --preset win32 --target load_host script_host >/dev/null
 
 # Each stage runs one host under Wine, bounded from outside as well as by the
 # host's own watcher: a host stuck before its watcher can speak still ends,
@@ -44,9 +51,9 @@ stages() {
             return 1
         fi
     }
-    echo "bench: timing under 64-bit Wine (about two minutes)" >&2
+    echo "bench: timing under 64-bit Wine (about three minutes)" >&2
     stage load64 120 "$WINE64" "$bin64/load_host.exe" "$1/build/win64/Rovendal.dll" "$bin64/floor.dll" "$2" 60 &&
-    stage plain 600 "$WINE64" "$bin64/bench_host.exe" plain "$1/build/win64/Rovendal.dll" "$bin64/floor.dll" "$3" &&
+    stage plain $((${8} + 300)) "$WINE64" "$bin64/script_host.exe" "$1/build/win64/Rovendal.dll" "$bin64" "$3" "${8}" &&
     stage actions 900 "$WINE64" "$bin64/bench_host.exe" actions "$1/build/win64/Rovendal.dll" \
         "$1/build/win64/tests/wine/session.msi" "$4" &&
     stage waits $((4 * $5 + 120)) "$WINE64" "$bin64/bench_host.exe" waits "$1/build/win64/Rovendal.dll" \
@@ -54,12 +61,16 @@ stages() {
     echo "bench: timing the PE32's load under 32-bit Wine (qemu-i386: about two minutes)" >&2
     stage load32 $(($7 + 300)) "$WINE32" "$bin32/load_host.exe" "$1/build/win32/Rovendal.dll" "$bin32/floor.dll" "$6" "$7" ||
         echo "bench: no 32-bit load row" >&2
+    echo "bench: the PE32's plain entries under 32-bit Wine (qemu-i386: about three minutes)" >&2
+    stage plain32 $((${10} + 400)) "$WINE32" "$bin32/script_host.exe" "$1/build/win32/Rovendal.dll" "$bin32" "$9" "${10}" ||
+        echo "bench: no 32-bit plain-entry rows" >&2
     return 0
 }
 export -f stages
 export out
 scripts/wine-env.sh run bash -c 'stages "$@"' bench "$root" "$load_rounds" "$plain_rounds" \
-    "$action_rounds" "$wait_seconds" "$load32_rounds" "$load32_seconds" 2> >(tee "$out/wine.log" >&2) ||
+    "$action_rounds" "$wait_seconds" "$load32_rounds" "$load32_seconds" "$plain_seconds" "$plain32_rounds" \
+    "$plain32_seconds" 2> >(tee "$out/wine.log" >&2) ||
     { echo "bench: the Wine runs failed (see $out/wine.log)" >&2; exit 1; }
 
 python3 - "$out" build/win32/Rovendal.dll <<'PY'
@@ -71,6 +82,12 @@ def rows(name):
     if not os.path.exists(path):
         return []
     return [line.rstrip('\n').split('\t') for line in open(path) if line.strip() and not line.startswith('note:')]
+
+def notes(name):
+    path = f'{out}/{name}.tsv'
+    if not os.path.exists(path):
+        return []
+    return [line[len('note:'):].strip() for line in open(path) if line.startswith('note:')]
 
 def table(title, head, data):
     print(f'\n{title}')
@@ -84,12 +101,23 @@ def table(title, head, data):
 
 spread = ['ratio', 'min', 'max']
 table('Own load + unload with msi.dll held (as in the custom-action server), against the one-export '
-      'floor library; per load, medians of rounds of ten alternating pairs, ratio spread over rounds',
+      'floor library of the five system libraries; per load, medians of rounds of ten alternating pairs, '
+      'ratio spread over rounds',
       ['width', 'library us', 'floor us'] + spread + ['rounds'],
       [[w] + r[1:] for w, name in (('64-bit', 'load64'), ('32-bit (qemu-i386)', 'load32')) for r in rows(name)])
-table('Plain entries, as a script host calls them: load + call + unload, against a one-export '
-      'library that imports msi.dll (64-bit Wine, medians, ratio spread over rounds)',
-      ['entry', 'library us', 'floor us'] + spread + [''], [r[:6] + [''] for r in rows('plain')])
+for width, name in (('64-bit Wine', 'plain'), ('the PE32 under 32-bit Wine (qemu-i386)', 'plain32')):
+    data = rows(name)
+    table(f'Plain entries, as a script host calls them: load + call + unload by a host holding none of '
+          f'msi.dll, version.dll, wininet.dll, against a one-export library importing the five system '
+          f'libraries, or one that also loads the optional library the entry loads ({width}; medians of '
+          f'rounds of alternating pairs, ratio spread over rounds)',
+          ['entry', 'library us', 'floor us'] + spread + ['floor; rounds'], data)
+    for n in notes(name):
+        print(f'  note: {n}')
+    five = [r for r in data if r[1] != '-' and r[6].startswith('five-DLL')]
+    if five:
+        worst = max(five, key=lambda r: float(r[3]))
+        print(f'  against the five-DLL floor: {len(five)} entries, highest median ratio {worst[3]} ({worst[0]})')
 table('Custom actions in a real installer session, against their own Windows calls made '
       'directly (64-bit Wine, medians, ratio spread over rounds)',
       ['entry', 'library us', 'direct us'] + spread + ['Windows calls'], rows('actions'))

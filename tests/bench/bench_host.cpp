@@ -1,14 +1,9 @@
 // What callers pay for the library, measured side by side under Wine.
 //
-//   bench_host.exe plain   Rovendal.dll floor.dll ROUNDS
 //   bench_host.exe actions Rovendal.dll session.msi ROUNDS
 //   bench_host.exe waits   Rovendal.dll sleeper.exe SECONDS
 //
-// plain: as a script host does, for every plain entry: load the library, find
-// the entry, call it, unload; against the same with a one-export library that
-// imports msi.dll and returns at once. This host does not hold msi.dll, so
-// each load pays for it, as a script host's does. Both are loaded from copies
-// side by side (side_by_side.h).
+// (The plain entries, called as a script host calls them, are script_host's.)
 //
 // actions: every custom action in a real installer session (the library stays
 // loaded, as in the installer's custom-action server), against the Windows
@@ -16,8 +11,8 @@
 // pairs of calls as last about two milliseconds, its times per call.
 //
 // Rounds alternate the two sides, so a noisy machine slows both alike; each
-// line is as timing.h describes, its note the load kind or, for the custom
-// actions, the number of Windows calls and any the replay leaves out.
+// line is as timing.h describes, its note the number of Windows calls and any
+// the replay leaves out.
 //
 // waits: see TimeWait below.
 //
@@ -38,13 +33,12 @@
 #include "frame/catalogue.h"
 #include "host_util.h"
 #include "recorder.h"
-#include "side_by_side.h"
 #include "timing.h"
 
 namespace {
 
-// A plain entry's call and its load: the longest plain entry waits about a
-// minute when a window it closes stays open; none is open here.
+// A custom action's call: the longest waits about a minute when a window it
+// closes stays open; none is open here.
 const DWORD kCallLimitMs = 60000;
 
 std::string WindowsPath(const char* given) {
@@ -68,55 +62,6 @@ size_t Count(Take take) {
     return n;
 }
 
-// --- plain entries -------------------------------------------------------------
-
-bool IsPlain(const calls::Entry& e) { return !rov::IsCustomAction(e); }
-
-double LoadCallUnload(const std::string& dll, const calls::Entry& e, const char* name) {
-    host::HostEnter(name);
-    double start = bench::Now();
-    HMODULE m = LoadLibraryA(dll.c_str());
-    FARPROC f = m != nullptr ? GetProcAddress(m, name) : nullptr;
-    if (f != nullptr) CallEntry(f, e, 0);
-    if (m != nullptr) FreeLibrary(m);
-    return f != nullptr ? bench::Now() - start : -1;
-}
-
-int Plain(const std::string& given_library, const std::string& given_floor, int rounds) {
-    bench::SideBySide copies;
-    if (!copies.Stage(given_library.c_str(), given_floor.c_str())) {
-        std::fprintf(stderr, "bench: cannot copy the libraries side by side\n");
-        return 1;
-    }
-    const std::string library = copies.library(), floor = copies.floor();
-    const calls::Entry floor_entry{"_Floor@0", "Floor", 0, "I32_0", "", "", 0, ""};
-    const size_t total = Count(IsPlain);
-    size_t done = 0;
-    for (const calls::Entry& e : calls::kEntries) {
-        if (!IsPlain(e)) continue;
-        bench::Progress("plain", ++done, total, e.export_name);
-        bench::Rounds timed;
-        for (int r = 0; r < rounds; ++r) {
-            // Each side goes first in every other round.
-            double own, base;
-            if (r % 2 == 0) {
-                own = LoadCallUnload(library, e, e.export_name);
-                base = LoadCallUnload(floor, floor_entry, "_Floor@0");
-            } else {
-                base = LoadCallUnload(floor, floor_entry, "_Floor@0");
-                own = LoadCallUnload(library, e, e.export_name);
-            }
-            if (own < 0 || base < 0) {
-                std::printf("%s\t-\t-\t-\t-\t-\tdoes not load or is not exported\n", e.export_name);
-                return 1;
-            }
-            timed.Add(own, base);
-        }
-        timed.Print(e.export_name, "load+call+unload");
-    }
-    return 0;
-}
-
 // --- custom actions --------------------------------------------------------------
 
 // Most custom actions take microseconds: a round times enough pairs of calls
@@ -130,11 +75,19 @@ bool IsTimedAction(const calls::Entry& e) { return rov::IsCustomAction(e) && !ca
 #define SYSTEM(dll, name) reinterpret_cast<decltype(&name)>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(dll), #name)))
 
 int Actions(const std::string& library, const std::string& package, int rounds) {
-    // msi.dll by name only: in the plain mode this host must not hold it.
-    HMODULE msi = LoadLibraryA("msi.dll");
-    if (msi == nullptr) {
-        std::fprintf(stderr, "bench: cannot load msi.dll\n");
-        return 1;
+    // The installer's custom-action server holds msi.dll, and with it the
+    // version and Internet libraries; held here too, by their full path in the
+    // system folder (as the library binds them), so the functions recorded
+    // from a call stay where the replay calls them.
+    for (const char* name : {"msi.dll", "version.dll", "wininet.dll"}) {
+        char path[MAX_PATH];
+        UINT n = GetSystemDirectoryA(path, MAX_PATH - 16);
+        std::snprintf(path + n, sizeof path - n, "\\%s", name);
+        HMODULE held = n > 0 && n < MAX_PATH - 16 ? LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) : nullptr;
+        if (held == nullptr) {
+            std::fprintf(stderr, "bench: cannot load %s\n", path);
+            return 1;
+        }
     }
     auto open_database = SYSTEM("msi.dll", MsiOpenDatabaseA);
     auto open_package = SYSTEM("msi.dll", MsiOpenPackageA);
@@ -168,9 +121,13 @@ int Actions(const std::string& library, const std::string& package, int rounds) 
         FARPROC f = GetProcAddress(dll, e.export_name);
         if (f == nullptr) continue;
         host::HostEnter(e.export_name);
-        bench::StartRecording(dll);
+        const std::string unreachable = bench::StartRecording(dll);
         CallEntry(f, e, session);
         const bench::Recording recorded = bench::StopRecording(dll);
+        if (!unreachable.empty()) {
+            std::printf("FAIL %s: the recorder cannot reach %s\n", e.export_name, unreachable.c_str());
+            return 1;
+        }
 
         double t = bench::Now();
         CallEntry(f, e, session);
@@ -341,15 +298,13 @@ int Waits(const std::string& library, const std::string& sleeper, int seconds) {
 int main(int argc, char** argv) {
     host::HostStart(host::Watch::thread);
     if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_host plain LIBRARY FLOOR ROUNDS | actions LIBRARY PACKAGE ROUNDS"
-                             " | waits LIBRARY SLEEPER SECONDS\n");
+        std::fprintf(stderr, "usage: bench_host actions LIBRARY PACKAGE ROUNDS | waits LIBRARY SLEEPER SECONDS\n");
         return 2;
     }
     std::string mode = argv[1];
     int rounds = std::max(1, std::atoi(argv[4]));
     // A waiting entry is kept waiting for the given seconds, then lets go.
     host::g_limit_ms = mode == "waits" ? static_cast<DWORD>(rounds) * 1000 + kCallLimitMs : kCallLimitMs;
-    if (mode == "plain") return Plain(WindowsPath(argv[2]), WindowsPath(argv[3]), rounds);
     if (mode == "actions") return Actions(WindowsPath(argv[2]), WindowsPath(argv[3]), rounds);
     if (mode == "waits") return Waits(WindowsPath(argv[2]), WindowsPath(argv[3]), rounds);
     std::fprintf(stderr, "bench: unknown mode %s\n", mode.c_str());

@@ -1,14 +1,39 @@
 /* The floor a caller pays for loading a library: one export and an import of
-   msi.dll, as Rovendal.dll has, and nothing else. It links no C runtime, whose
-   start-up code would otherwise be counted in the floor: its entry point only
-   says yes. */
-#include <windows.h>
-#include <msi.h>
+   each of the five system libraries Rovendal.dll may import (kernel32,
+   advapi32, user32, gdi32, shell32), and nothing else. It links no C runtime,
+   whose start-up code would otherwise be counted in the floor: its entry point
+   only says yes.
 
-volatile int never;  /* keeps the msi.dll import without calling it */
+   Built again with FLOOR_LOADS naming one of the optional libraries (msi.dll,
+   version.dll, wininet.dll): its export then loads that library from the
+   system folder by its full path and frees it, as an entry that needs it does,
+   so an entry is compared with a floor that pays for the same library. */
+#include <windows.h>
+#include <shellapi.h>
+
+volatile int never; /* keeps the imports without calling them */
 
 int __stdcall Floor(void) {
-    if (never) MsiCloseHandle(0);
+    if (never) {
+        RegCloseKey(0);
+        CharUpperA(0);
+        GetStockObject(0);
+        ShellExecuteA(0, 0, 0, 0, 0, 0);
+    }
+#ifdef FLOOR_LOADS
+    {
+        static const char name[] = "\\" FLOOR_LOADS;
+        char path[MAX_PATH + sizeof name];
+        UINT n = GetSystemDirectoryA(path, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) {
+            for (UINT i = 0; i < sizeof name; ++i) path[n + i] = name[i];
+            HMODULE library = LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+            if (library != NULL) FreeLibrary(library);
+        }
+    }
+#else
+    if (never) GetLastError();
+#endif
     return 0;
 }
 

@@ -29,6 +29,7 @@ enum Fn {
     kVersionSize, kVersionRead, kVersionQuery, kCreateDC, kDeviceCaps, kDeleteDC,
     kConnectedState, kCheckConnection, kInternetOpen, kInternetClose, kSpecialFolder,
     kFindWindow, kFindWindowW, kEnumWindows, kWindowText, kPostMessage,
+    kLoadLibrary, kLoadLibraryEx, kFindExport, kFreeLibrary,
 };
 
 std::vector<Recorded> g_calls;
@@ -53,6 +54,7 @@ REAL(CreateCompatibleDC); REAL(GetDeviceCaps); REAL(DeleteDC);
 REAL(InternetGetConnectedState); REAL(InternetCheckConnectionA); REAL(InternetOpenA); REAL(InternetCloseHandle);
 REAL(SHGetSpecialFolderPathA);
 REAL(FindWindowA); REAL(FindWindowW); REAL(EnumWindows); REAL(SendMessageTimeoutW); REAL(PostMessageA);
+REAL(LoadLibraryA); REAL(LoadLibraryExA); REAL(GetProcAddress); REAL(FreeLibrary);
 #undef REAL
 
 // --- the recorders: each notes its call, then makes it -------------------------
@@ -298,6 +300,33 @@ BOOL WINAPI W_PostMessageA(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     return r_PostMessageA(w, message, wp, lp);
 }
 
+// The binding of the libraries an entry loads while it runs: recorded and made
+// again like any other call. A function found by name that this recorder does
+// not know is handed back through a counter, as an unknown import is.
+HMODULE WINAPI W_LoadLibraryA(LPCSTR path) {
+    HMODULE m = r_LoadLibraryA(path);
+    Add({kLoadLibrary, Text(path), "", false, 0, U(m)});
+    return m;
+}
+HMODULE WINAPI W_LoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags) {
+    HMODULE m = r_LoadLibraryExA(path, file, flags);
+    Add({kLoadLibraryEx, Text(path), "", false, 0, U(m), flags});
+    return m;
+}
+FARPROC CountedFunction(const char* name, FARPROC real);
+FARPROC WINAPI W_GetProcAddress(HMODULE module, LPCSTR name) {
+    FARPROC f = r_GetProcAddress(module, name);
+    // Functions are found by name; an ordinal is an address, not a text.
+    const bool by_name = HIWORD(reinterpret_cast<uintptr_t>(name)) != 0;
+    Add({kFindExport, by_name ? Text(name) : "", "", !by_name, U(module), 0,
+         by_name ? 0u : static_cast<uint32_t>(LOWORD(reinterpret_cast<uintptr_t>(name)))});
+    return f != nullptr ? CountedFunction(by_name ? name : "(by ordinal)", f) : f;
+}
+BOOL WINAPI W_FreeLibrary(HMODULE module) {
+    Add({kFreeLibrary, "", "", false, U(module)});
+    return r_FreeLibrary(module);
+}
+
 struct Import {
     const char* dll;
     const char* name;
@@ -330,6 +359,8 @@ const Import kImports[] = {
     IMPORT("shell32.dll", SHGetSpecialFolderPathA),
     IMPORT("user32.dll", FindWindowA), IMPORT("user32.dll", FindWindowW), IMPORT("user32.dll", EnumWindows),
     IMPORT("user32.dll", SendMessageTimeoutW), IMPORT("user32.dll", PostMessageA),
+    IMPORT("kernel32.dll", LoadLibraryA), IMPORT("kernel32.dll", LoadLibraryExA),
+    IMPORT("kernel32.dll", GetProcAddress), IMPORT("kernel32.dll", FreeLibrary),
 };
 #undef IMPORT
 
@@ -346,6 +377,7 @@ struct Counted {
     std::string name;
     void* real;
     volatile LONG64 calls;
+    void* thunk = nullptr;
 };
 std::vector<Counted*> g_counted;
 
@@ -386,6 +418,31 @@ void* CountingThunk(Counted* c) {
     return code;
 }
 
+// A function the library found by name while recording: its recorder when this
+// recorder knows it, else the function behind a counter.
+FARPROC CountedFunction(const char* name, FARPROC real) {
+    if (const Import* known = Known(name)) {
+        if (reinterpret_cast<const void*>(real) != known->recorder) *known->real = reinterpret_cast<void*>(real);
+        return reinterpret_cast<FARPROC>(const_cast<void*>(known->recorder));
+    }
+    // Found again: the same counter.
+    for (Counted* c : g_counted) {
+        if (c->real == reinterpret_cast<void*>(real) && c->thunk != nullptr) return reinterpret_cast<FARPROC>(c->thunk);
+    }
+    Counted* c = new Counted{name, reinterpret_cast<void*>(real), 0};
+    c->thunk = CountingThunk(c);
+    if (c->thunk == nullptr) {
+        delete c;
+        return real;
+    }
+    g_counted.push_back(c);
+    return reinterpret_cast<FARPROC>(c->thunk);
+}
+
+// The libraries the library may bind while an entry runs rather than import.
+const char* const kBound[] = {"msi.dll", "version.dll", "wininet.dll"};
+const int kBoundCount = 3;
+
 // Calls visit(dll, name, slot) for every import of the module taken by name.
 template <typename Visit>
 void ForEachImport(HMODULE module, Visit visit) {
@@ -406,9 +463,13 @@ void ForEachImport(HMODULE module, Visit visit) {
 
 }  // namespace
 
-void StartRecording(HMODULE library) {
+std::string StartRecording(HMODULE library) {
     g_calls.clear();
-    ForEachImport(library, [library](const char* dll, const char* name, void* real) {
+    bool imported[kBoundCount] = {};
+    bool finds_exports = false;
+    ForEachImport(library, [&](const char* dll, const char* name, void* real) {
+        for (int i = 0; i < kBoundCount; ++i) imported[i] = imported[i] || _stricmp(dll, kBound[i]) == 0;
+        finds_exports = finds_exports || std::strcmp(name, "GetProcAddress") == 0;
         g_patched.push_back({dll, name, real});
         if (const Import* known = Known(name)) {
             *known->real = real;
@@ -423,6 +484,18 @@ void StartRecording(HMODULE library) {
             delete c;
         }
     });
+    // The libraries it does not import it reaches through GetProcAddress, whose
+    // recorder hands out the recorders of their functions (W_GetProcAddress).
+    // The stand-ins of wtest::PatchImport for such functions are not used here:
+    // that stand-in answers the look-ups of the functions it replaces itself,
+    // so they would not be recorded.
+    std::string unreachable;
+    for (int i = 0; i < kBoundCount; ++i) {
+        if (imported[i] || finds_exports) continue;
+        if (!unreachable.empty()) unreachable += ", ";
+        unreachable += std::string(kBound[i]) + " (neither imported nor found through GetProcAddress)";
+    }
+    return unreachable;
 }
 
 Recording StopRecording(HMODULE library) {
@@ -593,6 +666,16 @@ void Replay(const std::vector<Recorded>& calls, MSIHANDLE session) {
         }
         // The same message traffic without asking the window to close again.
         case kPostMessage: r_PostMessageA(reinterpret_cast<HWND>(c.handle), WM_NULL, 0, 0); break;
+        case kLoadLibrary: handles[c.out] = U(r_LoadLibraryA(c.s1.c_str())); break;
+        case kLoadLibraryEx: handles[c.out] = U(r_LoadLibraryExA(c.s1.c_str(), nullptr, c.n1)); break;
+        case kFindExport:
+            GetProcAddress(reinterpret_cast<HMODULE>(mapped(c.handle)),
+                           c.null_s2 ? MAKEINTRESOURCEA(c.n1) : c.s1.c_str());
+            break;
+        // Only a library this replay loaded is freed, never one the host holds.
+        case kFreeLibrary:
+            if (handles.count(c.handle)) r_FreeLibrary(reinterpret_cast<HMODULE>(handles[c.handle]));
+            break;
         }
     }
 }

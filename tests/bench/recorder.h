@@ -1,5 +1,5 @@
 // The Windows calls one custom action makes, recorded through the library's
-// import table and made again by the host itself, so the benchmark can time
+// import table (and the functions it finds by name) and made again by the host itself, so the benchmark can time
 // the library against the system calls it cannot avoid.
 //
 // Every import of the library is watched while recording: the calls this
@@ -31,8 +31,14 @@ struct Recording {
     std::string not_replayed;  // "Name xN, ..." of the calls left out; empty when none
 };
 
-// Points every import of the library at a recorder or a counter.
-void StartRecording(HMODULE library);
+// Points every import of the library at a recorder or a counter. Its
+// GetProcAddress import is among them: the functions of msi.dll, version.dll
+// and wininet.dll, which the library binds while it runs, are handed out as
+// their recorders, and any other function found by name behind a counter. The
+// host holds those three libraries, so the calls replayed later reach them.
+// Gives the libraries it could not reach this way, empty when none: a
+// recording that missed their calls would flatter the library.
+std::string StartRecording(HMODULE library);
 // Points the imports back at the system functions and gives what was called.
 Recording StopRecording(HMODULE library);
 // Makes the recorded calls again into the host's own buffers.

@@ -8,7 +8,8 @@ file itself (no third-party modules) and checks:
   * the machine and optional-header kind (PE32/i386 or PE32+/x86-64);
   * the export names are exactly the left-hand names of the module-definition
     file: none missing, none extra, no undecorated alias;
-  * only Windows system DLLs are imported (no MinGW runtime DLLs);
+  * imports come only from the five system DLLs of IMPORTABLE_DLLS (no MinGW
+    runtime DLL, no other Windows DLL);
   * no C runtime: nothing imported from msvcrt.dll (or the universal runtime)
     and no section its start-up code brings (.tls, .CRT, .eh_frame);
   * (--import-floor) every import is listed in the import-floor table at the
@@ -30,11 +31,12 @@ import struct
 import subprocess
 import sys
 
-SYSTEM_DLLS = {
-    "kernel32.dll", "user32.dll", "advapi32.dll", "gdi32.dll", "shell32.dll",
-    "shlwapi.dll", "ole32.dll", "oleaut32.dll", "msi.dll", "version.dll",
-    "wininet.dll", "msvcrt.dll", "ntdll.dll", "comctl32.dll", "ucrtbase.dll",
-}
+# The only DLLs the library may import. Each is a KnownDLL on every Windows from
+# 2000 on, so the loader takes it from the system folder whatever the search
+# path. Any other DLL imported statically is looked for by name alone, starting
+# in the folder of the program that loaded us (often a download folder anyone
+# can write to); the library binds such DLLs at run time by full path instead.
+IMPORTABLE_DLLS = ("kernel32.dll", "advapi32.dll", "user32.dll", "gdi32.dll", "shell32.dll")
 RUNTIME_DLL_PREFIXES = ("libgcc_s", "libstdc++", "libwinpthread")
 # The DLL links no C runtime: an import from these, or a section its start-up
 # code brings (TLS callbacks, constructor tables, DWARF unwind tables), means
@@ -552,20 +554,31 @@ def main():
         problems.append("%d exports have no name" % pe.unnamed_exports)
 
     imports = pe.imports()
+    refused = set()
     for dll, names in sorted(imports.items()):
         low = dll.lower()
         if low.startswith(RUNTIME_DLL_PREFIXES):
             problems.append("imports the runtime DLL %s (%s): it is absent on a clean machine"
                             % (dll, ", ".join(names[:3])))
-        elif low not in SYSTEM_DLLS and not low.startswith(("api-ms-win-", "ext-ms-win-")):
-            problems.append("imports %s, which is not a Windows system DLL" % dll)
+        elif low in C_RUNTIME_DLLS or low.startswith(C_RUNTIME_DLL_PREFIXES):
+            continue  # named with each function by check_no_c_runtime
+        elif low not in IMPORTABLE_DLLS:
+            refused.add(dll)
+            problems.append("imports %s (%s), which is not one of the five system DLLs it may import (%s): "
+                            "a DLL planted beside the program would be loaded; bind it at run time by "
+                            "full path in the system folder"
+                            % (dll, ", ".join(names[:3]) + (", ..." if len(names) > 3 else ""),
+                               ", ".join(IMPORTABLE_DLLS)))
     problems += check_no_c_runtime(pe, imports)
     if args.link_map:
         problems += check_no_constructors(args.link_map)
     floor_checked = ""
     if args.import_floor:
         floor = parse_version(args.floor)
-        problems += check_import_floor(imports, read_import_floor(args.import_floor),
+        # A refused DLL is one finding, named above: a row in the table would not
+        # make its functions importable.
+        allowed = {dll: names for dll, names in imports.items() if dll not in refused}
+        problems += check_import_floor(allowed, read_import_floor(args.import_floor),
                                        os.path.basename(args.import_floor), floor)
         floor_checked = ", every import listed at %s or older" % windows_name(floor)
 
@@ -587,8 +600,8 @@ def main():
         print("FAIL %s: %s" % (os.path.basename(args.dll), p))
     if problems:
         return 1
-    print("ok %s (%s): %d exports as listed%s, system imports only%s, no C runtime%s, version resource present"
-          % (args.dll, args.arch, len(exports), checked, floor_checked,
+    print("ok %s (%s): %d exports as listed%s, imports from %s only%s, no C runtime%s, version resource present"
+          % (args.dll, args.arch, len(exports), checked, ", ".join(IMPORTABLE_DLLS), floor_checked,
              " and no constructors" if args.link_map else ""))
     return 0
 

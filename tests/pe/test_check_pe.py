@@ -18,6 +18,8 @@ FAULTS = {
     "no version resource": ["no version resource"],
     "an import newer than the floor": ["ADVAPI32.dll!RegDeleteTreeA", "needs Windows Vista",
                                        "floor Windows 2000"],
+    "an import from a DLL outside the five": ["imports msi.dll (MsiQueryProductStateA)",
+                                              "not one of the five system DLLs"],
     "an import from the C runtime": ["msvcrt.dll!strlen", "C runtime is back"],
     "the same import missing from the floor table": ["msvcrt.dll!strlen", "does not list"],
     "a TLS section": ["a .tls section", "C runtime is back"],
@@ -26,7 +28,7 @@ FAULTS = {
     "a constructor nothing runs": ["links a .ctors entry from faulty.c", "nothing runs it"],
     "a destructor nothing runs": ["links a .dtors entry from faulty.c", "nothing runs it"],
 }
-RIGHT = ["_Good@4", "_TwoTexts@8", "_Forwarding@4", "_DeletesTree@4", "_MeasuresText@4"]
+RIGHT = ["_Good@4", "_TwoTexts@8", "_Forwarding@4", "_DeletesTree@4", "_MeasuresText@4", "_QueriesProduct@4"]
 
 
 def main():

@@ -222,13 +222,16 @@ BOOL WINAPI StagedGetVersionExA(OSVERSIONINFOA* info)
     return ok;
 }
 
-HMODULE WINAPI StagedLoadLibraryA(LPCSTR name)
+// The library loads msi.dll by its full path in the system folder.
+HMODULE WINAPI StagedLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags)
 {
-    if (g_active && g_installer == scn::InstallerLibrary::Missing && _stricmp(name, "msi.dll") == 0) {
+    const char* name = path != nullptr ? std::strrchr(path, '\\') : nullptr;
+    name = name != nullptr ? name + 1 : path;
+    if (g_active && g_installer == scn::InstallerLibrary::Missing && name != nullptr && _stricmp(name, "msi.dll") == 0) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    return LoadLibraryA(name);
+    return LoadLibraryExA(path, file, flags);
 }
 
 FARPROC WINAPI StagedGetProcAddress(HMODULE module, LPCSTR name)
@@ -265,7 +268,7 @@ bool AppsMachine::PatchLibrary(HMODULE library)
     } patches[] = {
         {"kernel32.dll", "Sleep", reinterpret_cast<const void*>(&StagedSleep)},
         {"kernel32.dll", "GetVersionExA", reinterpret_cast<const void*>(&StagedGetVersionExA)},
-        {"kernel32.dll", "LoadLibraryA", reinterpret_cast<const void*>(&StagedLoadLibraryA)},
+        {"kernel32.dll", "LoadLibraryExA", reinterpret_cast<const void*>(&StagedLoadLibraryExA)},
         {"kernel32.dll", "GetProcAddress", reinterpret_cast<const void*>(&StagedGetProcAddress)},
         {"kernel32.dll", "CreateToolhelp32Snapshot", reinterpret_cast<const void*>(&StagedSnapshot)},
         {"user32.dll", "FindWindowA", reinterpret_cast<const void*>(&CountedFindWindowA)},

@@ -10,6 +10,13 @@
 // (one of which faults), and the two Internet entries must write QKINTERNET =
 // "0", close what they opened and return 0.
 //
+// 32-bit: every case runs twice in the one process (a 32-bit process under
+// qemu takes about a minute to start). First with Wine's RtlUnwind, which keeps
+// EBX, ESI and EDI; then as on x86 Windows, whose RtlUnwind returns with the
+// three zeroed: this program's and the library's imports of it are pointed at
+// a stand-in that calls the real one and zeroes them. A guard that keeps a
+// value in one of them across the call recovers under Wine and dies on Windows.
+//
 // Prints one line per case and exits with the number of failed cases.
 #include <windows.h>
 
@@ -24,9 +31,10 @@
 namespace {
 
 int g_failures = 0;
+const char* g_run = "";  // which RtlUnwind the cases run with, before each line
 
 void Check(bool ok, const char* what) {
-    std::printf("%s  %s\n", ok ? "ok  " : "FAIL", what);
+    std::printf("%s  %s%s\n", ok ? "ok  " : "FAIL", g_run, what);
     std::fflush(stdout);
     if (!ok) ++g_failures;
 }
@@ -86,6 +94,42 @@ void* ChainHead() { return reinterpret_cast<void*>(__readfsdword(0)); }
 void* ChainHead() { return nullptr; }
 #endif
 
+}  // namespace
+
+#if defined(__i386__)
+// RtlUnwind as x86 Windows' returns: the real one's work, then EBX, ESI and EDI
+// zeroed. stdcall with four arguments, like the function it stands in for.
+extern "C" {
+void* g_real_rtl_unwind = nullptr;
+void __stdcall WindowsLikeRtlUnwind(void* target_frame, void* target_ip, EXCEPTION_RECORD* record,
+                                    void* return_value);
+}
+asm(R"(
+    .text
+    .globl _WindowsLikeRtlUnwind@16
+_WindowsLikeRtlUnwind@16:
+    pushl 16(%esp)              # the four arguments again, the last first
+    pushl 16(%esp)
+    pushl 16(%esp)
+    pushl 16(%esp)
+    call *_g_real_rtl_unwind    # stdcall: takes its arguments off the stack
+    xorl %ebx, %ebx
+    xorl %esi, %esi
+    xorl %edi, %edi
+    ret $16
+)");
+#endif
+
+namespace {
+
+#if defined(__i386__)
+// Points a module's import of kernel32.dll!RtlUnwind at the stand-in.
+bool UnwindAsWindows(HMODULE module) {
+    return wtest::PatchImport(module, "kernel32.dll", "RtlUnwind",
+                              reinterpret_cast<const void*>(&WindowsLikeRtlUnwind));
+}
+#endif
+
 // --- the guard inside the library ---------------------------------------------
 
 // What the stand-ins do and saw.
@@ -131,7 +175,7 @@ UINT WINAPI FakeSetProperty(ULONG, const char* name, const char* value) {
 
 typedef UINT(WINAPI* CustomAction)(ULONG);
 
-void CheckLibrary(const char* given) {
+void CheckLibrary(const char* given, bool unwind_as_windows) {
     // A Unix path (as CTest passes it) is the same file on Wine's drive Z:.
     std::string path = given;
     if (!path.empty() && path[0] == '/') {
@@ -153,6 +197,14 @@ void CheckLibrary(const char* given) {
     bool patched = true;
     for (const Patch& p : patches) patched = wtest::PatchImport(dll, p.dll, p.function, p.stand_in) && patched;
     Check(patched, "the library's Internet and installer imports are replaced");
+#if defined(__i386__)
+    if (unwind_as_windows) {
+        patched = UnwindAsWindows(dll) && patched;
+        Check(patched, "the library's RtlUnwind import is replaced");
+    }
+#else
+    (void)unwind_as_windows;
+#endif
     auto check = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_CheckInternetConnection@4")));
     auto connect = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_ConnectToInternet@4")));
     if (!patched || check == nullptr || connect == nullptr) return;
@@ -196,10 +248,8 @@ void CheckLibrary(const char* given) {
     FreeLibrary(dll);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+// Every case of the guard alone, then (given the library) inside its entries.
+void RunCases(const char* library, bool unwind_as_windows) {
     void* chain_before = ChainHead();
 
     Check(plat::RunGuarded(&ReturnsSeven, nullptr) == 7, "a body that returns gives its result");
@@ -214,6 +264,7 @@ int main(int argc, char** argv) {
           "an exception handled deeper stays there; the outer body completes");
 
     const LONG kRounds = 200;  // a 32-bit run goes through qemu: keep it short
+    g_exceptions = 0;
     PVOID counter = AddVectoredExceptionHandler(1, &CountException);
     bool all_zero = true;
     for (int i = 0; i < kRounds; ++i) {
@@ -224,10 +275,29 @@ int main(int argc, char** argv) {
     Check(all_zero && g_exceptions == kRounds, "200 faults in a row: each raised, each gives 0, the stack holds");
     Check(ChainHead() == chain_before, "the handler chain is as it was");
 
-    if (argc > 1) {
-        CheckLibrary(argv[1]);
+    if (library != nullptr) {
+        CheckLibrary(library, unwind_as_windows);
         Check(ChainHead() == chain_before, "the handler chain is as it was after the library's entries");
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    const char* library = argc > 1 ? argv[1] : nullptr;
+
+    RunCases(library, false);
+
+#if defined(__i386__)
+    // The same cases with RtlUnwind returning as on x86 Windows, for this
+    // program's guard and (patched as it loads) the library's.
+    g_run = "[unwind as on Windows] ";
+    g_real_rtl_unwind = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "RtlUnwind"));
+    bool replaced = g_real_rtl_unwind != nullptr && UnwindAsWindows(GetModuleHandleA(nullptr));
+    Check(replaced, "this program's RtlUnwind import is replaced");
+    if (replaced) RunCases(library, true);
+#endif
 
     std::printf("%d failure(s)\n", g_failures);
     return g_failures;

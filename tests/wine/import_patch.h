@@ -1,6 +1,13 @@
 // Pointing a loaded module's import of one function at a stand-in, for tests
 // that must keep the library away from the network or make a system function
 // fault where it is called.
+//
+// The library imports only the five protected system DLLs; the installer,
+// version and Internet libraries it binds per call with GetProcAddress. A
+// function of one of those is replaced through the same call: the module's
+// GetProcAddress import is pointed at a stand-in that hands back the
+// replacement for that function of that library, and asks the next
+// GetProcAddress (a stager's own stand-in, or the system's) for everything else.
 #pragma once
 
 #include <windows.h>
@@ -9,28 +16,118 @@
 
 namespace wtest {
 
-// Replaces the module's import of dll!function (imported by name) with
-// replacement; false when the module imports no such function.
-inline bool PatchImport(HMODULE module, const char* dll, const char* function, const void* replacement) {
+namespace detail {
+
+// The libraries the library binds at run time rather than imports.
+inline bool BoundAtRunTime(const char* dll) {
+    return _stricmp(dll, "msi.dll") == 0 || _stricmp(dll, "version.dll") == 0 || _stricmp(dll, "wininet.dll") == 0;
+}
+
+struct BoundStandIn {
+    const char* dll;
+    const char* function;
+    const void* replacement;
+};
+
+// Process-wide: the stand-ins registered so far (a test process loads one
+// library), and the GetProcAddress the stand-in passes everything else to.
+inline BoundStandIn g_bound[64];
+inline int g_bound_count = 0;
+inline HMODULE g_bound_module = nullptr;  // whose GetProcAddress slot holds the stand-in
+inline FARPROC(WINAPI* g_next_get_proc)(HMODULE, LPCSTR) = &GetProcAddress;
+
+// A name's module: the library loaded under that file name, whatever folder
+// it came from.
+inline bool IsModule(HMODULE module, const char* dll) {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return false;
+    const char* name = std::strrchr(path, '\\');
+    return _stricmp(name != nullptr ? name + 1 : path, dll) == 0;
+}
+
+inline FARPROC WINAPI BoundGetProcAddress(HMODULE module, LPCSTR name) {
+    if (HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0) {
+        for (int i = 0; i < g_bound_count; ++i) {
+            const BoundStandIn& b = g_bound[i];
+            if (std::strcmp(b.function, name) == 0 && IsModule(module, b.dll))
+                return reinterpret_cast<FARPROC>(const_cast<void*>(b.replacement));
+        }
+    }
+    return g_next_get_proc(module, name);
+}
+
+// The import slot of dll!function (imported by name), or nullptr.
+// *imports_dll: whether the module imports dll at all.
+inline ULONG_PTR* FindSlot(HMODULE module, const char* dll, const char* function, bool* imports_dll) {
     BYTE* base = reinterpret_cast<BYTE*>(module);
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    *imports_dll = false;
     for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
         if (_stricmp(reinterpret_cast<char*>(base + d->Name), dll) != 0) continue;
+        *imports_dll = true;
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
             auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<char*>(by_name->Name), function) != 0) continue;
-            DWORD old = 0;
-            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old);
-            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
+            if (std::strcmp(reinterpret_cast<char*>(by_name->Name), function) == 0)
+                return reinterpret_cast<ULONG_PTR*>(&slots->u1.Function);
+        }
+    }
+    return nullptr;
+}
+
+inline void WriteSlot(ULONG_PTR* slot, const void* replacement) {
+    DWORD old = 0;
+    VirtualProtect(slot, sizeof(*slot), PAGE_READWRITE, &old);
+    *slot = reinterpret_cast<ULONG_PTR>(replacement);
+    VirtualProtect(slot, sizeof(*slot), old, &old);
+}
+
+}  // namespace detail
+
+// Replaces the module's use of dll!function with replacement: its import, or,
+// for a function of a library it binds at run time, what its GetProcAddress
+// hands back. False when the module can reach no such function this way: a
+// stager that could no longer stage its case fails rather than skip.
+inline bool PatchImport(HMODULE module, const char* dll, const char* function, const void* replacement) {
+    using GetProc = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+    // Once the stand-in holds the GetProcAddress slot, a stager's own
+    // GetProcAddress goes behind it.
+    if (_stricmp(dll, "kernel32.dll") == 0 && std::strcmp(function, "GetProcAddress") == 0 &&
+        detail::g_bound_count > 0 && detail::g_bound_module == module) {
+        detail::g_next_get_proc = reinterpret_cast<GetProc>(const_cast<void*>(replacement));
+        return true;
+    }
+    if (detail::g_bound_module != module) detail::g_bound_count = 0;  // a library loaded afresh
+    bool imports_dll = false;
+    if (ULONG_PTR* slot = detail::FindSlot(module, dll, function, &imports_dll)) {
+        detail::WriteSlot(slot, replacement);
+        return true;
+    }
+    if (imports_dll || !detail::BoundAtRunTime(dll)) return false;
+    for (int i = 0; i < detail::g_bound_count; ++i) {
+        detail::BoundStandIn& b = detail::g_bound[i];
+        if (_stricmp(b.dll, dll) == 0 && std::strcmp(b.function, function) == 0) {
+            b.replacement = replacement;
             return true;
         }
     }
-    return false;
+    if (detail::g_bound_count == static_cast<int>(sizeof(detail::g_bound) / sizeof(detail::g_bound[0]))) return false;
+    if (detail::g_bound_count == 0) {
+        // The first stand-in takes the GetProcAddress slot; what it held (a
+        // stager's stand-in put there earlier, or the system's) comes next.
+        bool imports_kernel32 = false;
+        ULONG_PTR* slot = detail::FindSlot(module, "kernel32.dll", "GetProcAddress", &imports_kernel32);
+        if (slot == nullptr) return false;
+        detail::g_next_get_proc = reinterpret_cast<GetProc>(*slot);
+        detail::WriteSlot(slot, reinterpret_cast<const void*>(&detail::BoundGetProcAddress));
+        detail::g_bound_module = module;
+    }
+    detail::g_bound[detail::g_bound_count++] = {dll, function, replacement};
+    return true;
 }
 
 }  // namespace wtest

@@ -1,21 +1,32 @@
 // The structured-exception guard, built without __try/__except (which MinGW's
 // g++ lacks) from the operating system's own exception dispatch.
 //
-// i686: rov_guard_call registers an exception record on the thread's handler
-// chain (FS:[0]) around the body. The dispatcher offers each exception to the
-// chain from the innermost record outwards, so handlers registered inside the
-// body keep their own exceptions. When one reaches our record, the handler
-// unwinds the records above ours (RtlUnwind runs their unwind handlers), then
-// moves the stack back to our record and resumes at the recovery point, which
-// unlinks the record and returns 0. The dispatcher's frames below are
-// abandoned, as a compiled __except block abandons them, so an exception marked
-// non-continuable is recovered from too.
+// i686: rov_guard_call saves EBX, ESI, EDI and EBP on its stack and registers an
+// exception record on the thread's handler chain (FS:[0]) around the body. The
+// dispatcher offers each exception to the chain from the innermost record
+// outwards, so handlers registered inside the body keep their own exceptions.
+// When one reaches our record, the handler unwinds the records above ours
+// (RtlUnwind runs their unwind handlers), then moves the stack back to our
+// record and resumes at the recovery point, which unlinks the record, restores
+// the four registers from the stack and returns 0. The dispatcher's frames
+// below are abandoned, as a compiled __except block abandons them, so an
+// exception marked non-continuable is recovered from too.
+//
+// RtlUnwind is called from assembly (rov_guard_unwind), not from compiled code:
+// x86 Windows' RtlUnwind returns with EBX, ESI and EDI zeroed, and the compiler
+// is free to keep the record's address in one of them across the call (Wine's
+// keeps them, so only Windows would crash). After the call only ESP is trusted,
+// which stdcall keeps: the record's address is read again from the stack, and
+// everything the caller of rov_guard_call needs comes from that frame.
 //
 // x86-64: there is no chain; handlers hang off the unwind tables. rov_guard_call
 // declares rov_guard_handler as its language-specific handler (.seh_handler), so
 // the dispatcher calls it when an exception unwinds past the body without being
 // handled deeper. The handler unwinds to our frame with RtlUnwind, which restores
-// our frame's registers and continues at the recovery point with result 0.
+// our frame's registers and continues at the recovery point with result 0. That
+// RtlUnwind never returns to the handler: it builds the whole context of our
+// frame (non-volatile registers included) from the unwind tables, so what it
+// leaves in a register cannot matter, and the call can stay in compiled code.
 #include <windows.h>
 
 #include "platform/exception_guard.h"
@@ -42,7 +53,7 @@ struct GuardRecord {
 extern "C" {
 EXCEPTION_DISPOSITION __cdecl rov_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
                                                 void* dispatcher);
-[[noreturn]] void __cdecl rov_guard_resume(GuardRecord* record);
+[[noreturn]] void __cdecl rov_guard_unwind(GuardRecord* record, EXCEPTION_RECORD* exception);
 }
 
 // int32_t rov_guard_call(GuardedBody body, void* context), cdecl.
@@ -78,13 +89,21 @@ _rov_guard_recover:
     xorl %eax, %eax
     jmp _rov_guard_leave
 
-    # rov_guard_resume(GuardRecord* record): the stack back to the record, the
-    # frame pointer saved in it, then the recovery point. Never returns.
-    .globl _rov_guard_resume
-    .def _rov_guard_resume; .scl 2; .type 32; .endef
-_rov_guard_resume:
-    movl 4(%esp), %eax
-    movl %eax, %esp
+    # rov_guard_unwind(GuardRecord* record, EXCEPTION_RECORD* exception), cdecl:
+    # RtlUnwind up to our record, then the stack back to the record, the frame
+    # pointer saved in it, and the recovery point. Never returns. RtlUnwind may
+    # return with EBX, ESI, EDI and EBP changed: the record's address is read
+    # again from our argument on the stack (RtlUnwind and the unwind handlers
+    # it calls run below it; the frames they clean up lie above the handler's).
+    .globl _rov_guard_unwind
+    .def _rov_guard_unwind; .scl 2; .type 32; .endef
+_rov_guard_unwind:
+    pushl $0                    # ReturnValue
+    pushl 12(%esp)              # ExceptionRecord: the exception
+    pushl $0                    # TargetIp: none, x86 RtlUnwind returns here
+    pushl 16(%esp)              # TargetFrame: our record
+    call *__imp__RtlUnwind@16   # stdcall: ESP as on entry again
+    movl 4(%esp), %esp          # the record
     movl 8(%esp), %ebp
     jmp _rov_guard_recover
 )");
@@ -94,8 +113,7 @@ extern "C" EXCEPTION_DISPOSITION __cdecl rov_guard_handler(EXCEPTION_RECORD* rec
     if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
         return ExceptionContinueSearch;
     }
-    RtlUnwind(frame, nullptr, record, nullptr);
-    rov_guard_resume(static_cast<GuardRecord*>(frame));
+    rov_guard_unwind(static_cast<GuardRecord*>(frame), record);
 }
 
 #elif defined(__x86_64__)
