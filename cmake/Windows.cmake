@@ -33,6 +33,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 endif()
 
 rovendal_logic_target(rovendal_logic)
+# With -fdata-sections MinGW's GCC puts zero-initialised buffers into .data,
+# where they take room in the file; without it they stay in .bss, which takes
+# none. The text results' buffers and the per-call binding table are such.
+set_source_files_properties(src/prereq/folders.cpp src/platform/win32/system_library.cpp
+    PROPERTIES COMPILE_OPTIONS -fno-data-sections)
 target_compile_options(rovendal_logic PRIVATE ${ROVENDAL_DLL_FLAGS})
 target_compile_definitions(rovendal_logic PRIVATE ${ROVENDAL_FLOOR_DEFINES})
 
