@@ -461,6 +461,14 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     if (sizeof(void*) == 4 && s && StartsProcess(*s, prereq))
         return {Outcome::skip, "each call starts the 32-bit explorer.exe under qemu, which hangs on its way up; "
                                "its scenario ran once"};
+    // Measured: a 32-bit process under qemu repeating the profile walk's folder
+    // opens (a hold, its information, its reparse data) dies inside Wine after
+    // some tens of calls ("free(): double free detected", exception 0x80000101)
+    // or hangs; 20 calls passed, 200 and 1000 did not. The 64-bit balance runs
+    // the full count; here the entry's scenarios ran once each.
+    if (sizeof(void*) == 4 && std::strcmp(e.export_name, "_DeleteHoltrunKeyboardShortcuts@4") == 0)
+        return {Outcome::skip, "repeated in a 32-bit process under qemu, the profile walk's folder opens crash "
+                               "Wine (a double free) or hang; its scenarios ran once, its 64-bit balance in full"};
     std::string error;
     if (s && !Stage(machine, s->machine, &error))
         return {Outcome::fail, "staging failed: " + error};
