@@ -59,6 +59,18 @@
 
 namespace {
 
+// The profile walk is not called from a 32-bit process. Measured under qemu:
+// its folder opens (a hold, the entry's information, its reparse data) crash
+// Wine's 32-bit side now and then, at the first call or after some tens ("free():
+// double free detected", exception 0x80000101, or a segmentation fault of the
+// process), or hang; a whole run of the other scenarios dies with it. The
+// simulated machine and the 64-bit tier run every one of its scenarios and its
+// 1000-call balance.
+const std::string kProfileWalk = "_DeleteHoltrunKeyboardShortcuts@4";
+const char kProfileWalkUnder32BitWine[] =
+    "a 32-bit process under qemu crashes in Wine now and then in the profile walk's folder opens (a double free "
+    "or a segmentation fault); the native and 64-bit tiers run it";
+
 // Every ShellExecuteA call the library makes, recorded and then carried out
 // (through its import, patched at load).
 struct ShellCall {
@@ -461,14 +473,8 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     if (sizeof(void*) == 4 && s && StartsProcess(*s, prereq))
         return {Outcome::skip, "each call starts the 32-bit explorer.exe under qemu, which hangs on its way up; "
                                "its scenario ran once"};
-    // Measured: a 32-bit process under qemu repeating the profile walk's folder
-    // opens (a hold, its information, its reparse data) dies inside Wine after
-    // some tens of calls ("free(): double free detected", exception 0x80000101)
-    // or hangs; 20 calls passed, 200 and 1000 did not. The 64-bit balance runs
-    // the full count; here the entry's scenarios ran once each.
-    if (sizeof(void*) == 4 && std::strcmp(e.export_name, "_DeleteHoltrunKeyboardShortcuts@4") == 0)
-        return {Outcome::skip, "repeated in a 32-bit process under qemu, the profile walk's folder opens crash "
-                               "Wine (a double free) or hang; its scenarios ran once, its 64-bit balance in full"};
+    if (sizeof(void*) == 4 && e.export_name == kProfileWalk)
+        return {Outcome::skip, kProfileWalkUnder32BitWine};
     std::string error;
     if (s && !Stage(machine, s->machine, &error))
         return {Outcome::fail, "staging failed: " + error};
@@ -623,6 +629,8 @@ int main(int argc, char** argv)
         if (slow == "skip" && is_slow)
             report(s.name, {Outcome::skip, "slow (it starts a new process, its entry is covered already); "
                                            "run with --slow only"});
+        else if (sizeof(void*) == 4 && s.call.entry == kProfileWalk)
+            report(s.name, {Outcome::skip, kProfileWalkUnder32BitWine});
         else
             report(s.name, Run(dll, argv[1], package, s, machine, prereq, apps, pages.get(), child));
     }
