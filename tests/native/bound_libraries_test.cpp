@@ -10,16 +10,10 @@
 namespace {
 
 const scn::Scenario& Shared(const std::string& name) {
-    static const std::vector<scn::Scenario> all = [] {
-        std::vector<scn::Scenario> v;
-        for (auto table : scn::AllScenarioTables()) {
-            for (auto& s : table()) v.push_back(std::move(s));
-        }
-        return v;
-    }();
-    auto it = std::find_if(all.begin(), all.end(), [&](const scn::Scenario& s) { return s.name == name; });
-    if (it == all.end()) throw std::runtime_error("no shared scenario " + name);
-    return *it;
+    static const std::vector<scn::Scenario> all = scn::AllScenarios();
+    const scn::Scenario* s = scn::FindScenario(all, name);
+    if (s == nullptr) throw std::runtime_error("no shared scenario " + name);
+    return *s;
 }
 
 struct Case {

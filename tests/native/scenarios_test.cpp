@@ -11,14 +11,6 @@
 
 namespace {
 
-std::vector<scn::Scenario> AllScenarios() {
-    std::vector<scn::Scenario> all;
-    for (auto table : scn::AllScenarioTables()) {
-        for (auto& s : table()) all.push_back(std::move(s));
-    }
-    return all;
-}
-
 // The simulated clock's seconds since 1970 as a stored REG_DWORD.
 std::string ClockSeconds(const sim::Machine& m) {
     uint32_t seconds = static_cast<uint32_t>((m.clock - plat::kFileTimeOf1970) / plat::kFileTimePerSecond);
@@ -143,7 +135,7 @@ TEST_P(Scenario, NeedsNoLibraryItDoesNotLoad) {
     RunAndCheck(GetParam(), unused, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, Scenario, ::testing::ValuesIn(AllScenarios()),
+INSTANTIATE_TEST_SUITE_P(Shared, Scenario, ::testing::ValuesIn(scn::AllScenarios()),
                          [](const ::testing::TestParamInfo<scn::Scenario>& info) { return info.param.name; });
 
 }  // namespace

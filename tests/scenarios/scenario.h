@@ -410,6 +410,23 @@ inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
             &HideFolderScenarios,   &CleanupScenarios};
 }
 
+// Every scenario of every table, in table order.
+inline std::vector<Scenario> AllScenarios() {
+    std::vector<Scenario> all;
+    for (auto table : AllScenarioTables()) {
+        for (Scenario& s : table()) all.push_back(std::move(s));
+    }
+    return all;
+}
+
+// The scenario of that name in all, or nullptr.
+inline const Scenario* FindScenario(const std::vector<Scenario>& all, const std::string& name) {
+    for (const Scenario& s : all) {
+        if (s.name == name) return &s;
+    }
+    return nullptr;
+}
+
 }  // namespace scn
 
 namespace scn {

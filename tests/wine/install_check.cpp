@@ -242,10 +242,7 @@ int main(int argc, char** argv)
     host::g_limit_ms = (kInstallMs + 30000) * static_cast<DWORD>(attempts + 1);
     const std::string msiexec = Msiexec();
 
-    std::vector<scn::Scenario> all;
-    for (auto table : scn::AllScenarioTables())
-        for (scn::Scenario& s : table())
-            all.push_back(std::move(s));
+    const std::vector<scn::Scenario> all = scn::AllScenarios();
 
     int passed = 0, failed = 0, skipped = 0;
     wstage::Machine machine;

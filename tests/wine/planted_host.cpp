@@ -313,14 +313,6 @@ private:
 
 // --- calls ---------------------------------------------------------------------
 
-const scn::Scenario* Named(const std::vector<scn::Scenario>& all, const char* name)
-{
-    for (const scn::Scenario& s : all)
-        if (s.name == name)
-            return &s;
-    return nullptr;
-}
-
 // Calls the scenario's entry on its staged machine (a custom action in a new
 // session, or with no installer handle when session is null); returns " what is
 // wrong;" parts. A plain entry's result must be `result` when given, else the
@@ -455,14 +447,11 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
         return 1;
     }
 
-    std::vector<scn::Scenario> all;
-    for (auto table : scn::AllScenarioTables())
-        for (scn::Scenario& s : table())
-            all.push_back(std::move(s));
+    const std::vector<scn::Scenario> all = scn::AllScenarios();
     wstage::Machine machine;
 
     for (const char* name : kPlainScenarios) {
-        const scn::Scenario* s = Named(all, name);
+        const scn::Scenario* s = scn::FindScenario(all, name);
         const std::string wrong = s ? RunScenario(dll, *s, nullptr, std::nullopt, machine) : " no such scenario;";
         Report(std::string(name) + (s ? " (" + s->call.entry + ")" : ""), wrong + folders.NewMarks());
     }
@@ -497,7 +486,7 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
     msi.set_internal_ui(INSTALLUILEVEL_NONE, nullptr);
 
     for (const char* name : kCustomActionScenarios) {
-        const scn::Scenario* s = Named(all, name);
+        const scn::Scenario* s = scn::FindScenario(all, name);
         if (!s) {
             Report(name, " no such scenario;");
             continue;
@@ -569,10 +558,7 @@ int Missing(const std::string& dll_path)
     if (!dll)
         return 1;
 
-    std::vector<scn::Scenario> all;
-    for (auto table : scn::AllScenarioTables())
-        for (scn::Scenario& s : table())
-            all.push_back(std::move(s));
+    const std::vector<scn::Scenario> all = scn::AllScenarios();
     wstage::Machine machine;
 
     // Entries that need neither library answer as the scenario says; those that
@@ -586,7 +572,7 @@ int Missing(const std::string& dll_path)
         {"kastel_1_3_alone", 0}, {"feature_local", 0}, {"ladder_other_user", 0},
     };
     for (const Case& c : cases) {
-        const scn::Scenario* s = Named(all, c.scenario);
+        const scn::Scenario* s = scn::FindScenario(all, c.scenario);
         Report(std::string(c.scenario) + (s ? " (" + s->call.entry + ")" : ""),
                s ? RunScenario(dll, *s, nullptr, c.result, machine) : " no such scenario;");
     }

@@ -582,10 +582,7 @@ int main(int argc, char** argv)
     wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecute));
     wtest::PatchImport(dll, "user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&RecordMessageBox));
 
-    std::vector<scn::Scenario> all;
-    for (auto table : scn::AllScenarioTables())
-        for (scn::Scenario& s : table())
-            all.push_back(std::move(s));
+    const std::vector<scn::Scenario> all = scn::AllScenarios();
 
     int passed = 0, failed = 0, skipped = 0;
     auto report = [&](const std::string& name, const Outcome& o) {
