@@ -1,7 +1,7 @@
 #!/bin/bash
 # The Wine session the Windows tests run in.
 #
-#   scripts/wine-env.sh binfmt            register qemu-i386 for 32-bit Linux programs (root)
+#   scripts/wine-env.sh binfmt [--replace] register qemu-i386 for 32-bit Linux programs (root)
 #   scripts/wine-env.sh template          make sure the template prefix exists and is complete
 #   scripts/wine-env.sh run CMD [ARG...]  fresh copy of the template, a persistent wineserver
 #                                         for it, CMD run inside that environment, server stopped
@@ -56,7 +56,13 @@ binfmt_ok() {
     [ -r "$BINFMT/qemu-i386" ] && head -n1 "$BINFMT/qemu-i386" | grep -q '^enabled'
 }
 
+# --replace: drop an earlier registration first. Registered with flag F, the
+# kernel keeps the interpreter it opened then, even after qemu-user is upgraded.
 cmd_binfmt() {
+    if [ "${1:-}" = --replace ] && [ -e "$BINFMT/qemu-i386" ]; then
+        echo -1 > "$BINFMT/qemu-i386" 2>/dev/null ||
+            die "cannot replace the qemu-i386 entry in $BINFMT (root needed)"
+    fi
     if binfmt_ok; then
         return 0
     fi
@@ -166,7 +172,7 @@ cmd_shell() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     set -euo pipefail
     case "${1:-}" in
-        binfmt) cmd_binfmt ;;
+        binfmt) shift; cmd_binfmt "$@" ;;
         template) check_tools; cmd_template ;;
         run) shift; cmd_run "$@" ;;
         shell) cmd_shell ;;
