@@ -80,12 +80,9 @@ shipping() {
 wine_tier() {
     ctest_log wine --test-dir build/win64 -R '^wine\.'
 }
-# Every pe32 test but the static ones (the PE checks above); the tests
-# labelled "slow" only with ROVENDAL_PE32_ALL=1.
+# Every pe32 test but the static ones (the PE checks above).
 pe32_under_wine() {
-    local slow=(-LE slow)
-    [ "${ROVENDAL_PE32_ALL:-0}" = 1 ] && slow=()
-    ctest_log pe32-wine --test-dir build/win32 -R '^pe32\.' -E '^pe32\.static' "${slow[@]}"
+    ctest_log pe32-wine --test-dir build/win32 -R '^pe32\.' -E '^pe32\.static'
 }
 
 tier "native tier: simulated machine" native
@@ -98,7 +95,7 @@ tier "Shipping: two clean builds byte-identical; signing with a throwaway certif
 trap wine_session_stop EXIT
 if tier "Wine session: template prefix and server" wine_session_start; then
     tier "Wine tier: scenarios, handle balance, real installations (64-bit build)" wine_tier
-    tier "PE32 under 32-bit Wine: every export by its decorated name, stack pointer kept; exception guard; shared scenarios and handle balance in the 32-bit views (x86 installations with ROVENDAL_PE32_ALL=1)" pe32_under_wine
+    tier "PE32 under 32-bit Wine: every export by its decorated name, stack pointer kept; exception guard; shared scenarios, handle balance and real x86 installations in the 32-bit views" pe32_under_wine
     wine_session_stop
 else
     summary+=("FAIL  Wine tier and PE32 under 32-bit Wine: no Wine session (see above)")

@@ -18,8 +18,7 @@
 // pointed at catch_page.exe, which logs every document it is handed, and a
 // dfrg.msc is placed in the system folder. Every entry that uses those
 // libraries or programs is called on a machine staged from the shared
-// scenarios (the Internet entries only in 64-bit: a connection from a 32-bit
-// process under qemu hangs). After each call: no mark, the scenario's
+// scenarios. After each call: no mark, the scenario's
 // results, its pages caught by the page handler, and no .msc opened but the
 // system folder's.
 //
@@ -466,8 +465,6 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
     // in wininet.dll with Wine's msi.dll: with no installer handle they still
     // bind the Internet library, and nothing else holds it.
     for (const char* entry : {"_CheckInternetConnection@4", "_ConnectToInternet@4"}) {
-        if (sizeof(void*) == 4)
-            break;  // a connection from a 32-bit process under qemu hangs
         std::string wrong;
         if (auto r = CallPlain(dll, entry, 0, &wrong); r && r->number != 0)
             wrong += " returned " + std::to_string(r->number) + ", not 0;";
@@ -515,10 +512,6 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
 
     // The DirectX check reads the version of the system's own d3d9.dll here.
     for (const char* entry : {"_IsDX9Installed@4", "_CheckInternetConnection@4", "_ConnectToInternet@4"}) {
-        if (sizeof(void*) == 4 && std::strstr(entry, "Internet")) {
-            std::printf("SKIP %s: a connection from a 32-bit process under qemu hangs\n", entry);
-            continue;
-        }
         Session session(msi, package);
         std::string wrong;
         CallPlain(dll, entry, session.handle(), &wrong);
@@ -607,9 +600,7 @@ int Missing(const std::string& dll_path)
 int main(int argc, char** argv)
 {
     host::HostStart(host::Watch::thread);
-    // From a 32-bit caller the shell waits for the 32-bit explorer.exe to start
-    // under qemu, which takes minutes on a busy machine.
-    host::g_limit_ms = sizeof(void*) == 4 ? 540000 : 180000;
+    host::g_limit_ms = 180000;
     const bool planted = argc == 6 && std::strcmp(argv[1], "planted") == 0;
     const bool missing = argc == 3 && std::strcmp(argv[1], "missing") == 0;
     if (!planted && !missing) {

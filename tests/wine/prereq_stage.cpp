@@ -94,8 +94,6 @@ int LoopbackSitePort() {
 
 std::string WhyNotCallable(const std::string& export_name) {
     if (export_name == "_CheckInternetConnection@4" || export_name == "_ConnectToInternet@4") {
-        // Measured: with the site answering, the first check never returned.
-        if (sizeof(void*) == 4) return "a connection from a 32-bit process under qemu-i386 hangs";
         if (LoopbackSitePort() != 0) return "";
         return std::string("it probes the build's maker site ") + cat::kMakerSite +
                ", not http://127.0.0.1:PORT; the Wine tests reach no other address";

@@ -88,8 +88,7 @@ int LoopbackSitePort();
 
 // Why a test must not call the entry at all on this build, or "": the two
 // Internet entries probe the build's maker site, the page entries open pages
-// of both sites, and a test may only reach 127.0.0.1; a 32-bit process under
-// qemu-i386 cannot make a connection without hanging.
+// of both sites, and a test may only reach 127.0.0.1.
 std::string WhyNotCallable(const std::string& export_name);
 
 }  // namespace wstage

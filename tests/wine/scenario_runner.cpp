@@ -2,7 +2,7 @@
 // (msi.dll), the registry and the desktop, with the real Rovendal.dll.
 //
 //   scenario_runner.exe DLL PACKAGE.msi [--balance ROUNDS [--only-balance]]
-//                       [--slow skip|only] [NAME...]
+//                       [NAME...]
 //
 // For each scenario (or only those named): stage the machine through real
 // APIs (the registry keys that make the installer report each product and
@@ -16,12 +16,6 @@
 // addresses, in order; an entry that starts programs and is expected to open
 // none is given a few seconds to show that it does not).  A scenario this
 // machine cannot stage prints "SKIP name: reason".
-//
-// --slow skip|only: leave out, or run only, the slow scenarios: those that
-// start a new process (a runner of another screen density, or explorer.exe
-// started by the library, the 32-bit one for a 32-bit caller) once their
-// entry has had a scenario run.  A new 32-bit process under qemu takes a
-// minute or more to start on a busy machine.
 //
 // --balance ROUNDS: afterwards, for every entry, repeat one of its scenarios
 // ROUNDS times (fewer for entries that start programs or show message boxes) and require the same
@@ -58,18 +52,6 @@
 #include "stage.h"
 
 namespace {
-
-// The profile walk is not called from a 32-bit process. Measured under qemu:
-// its folder opens (a hold, the entry's information, its reparse data) crash
-// Wine's 32-bit side now and then, at the first call or after some tens ("free():
-// double free detected", exception 0x80000101, or a segmentation fault of the
-// process), or hang; a whole run of the other scenarios dies with it. The
-// simulated machine and the 64-bit tier run every one of its scenarios and its
-// 1000-call balance.
-const std::string kProfileWalk = "_DeleteHoltrunKeyboardShortcuts@4";
-const char kProfileWalkUnder32BitWine[] =
-    "a 32-bit process under qemu crashes in Wine now and then in the profile walk's folder opens (a double free "
-    "or a segmentation fault); the native and 64-bit tiers run it";
 
 // Every ShellExecuteA call the library makes, recorded and then carried out
 // (through its import, patched at load).
@@ -204,8 +186,8 @@ std::vector<const char*> Texts(const scn::Call& call)
 }
 
 // A new process of this program may take this long to start and run one
-// scenario: a 32-bit one under qemu takes up to a few minutes on a busy machine.
-const DWORD kChildMs = sizeof(void*) == 4 ? 480000 : 300000;
+// scenario, on a busy machine and, for a 32-bit one, under qemu.
+const DWORD kChildMs = 300000;
 
 // Runs one scenario in a new process of this program (after the parent staged
 // what the new process must see at its start); the child prints its own line.
@@ -351,18 +333,6 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     return {Outcome::pass, s.call.entry};
 }
 
-// The scenario starts a new process: a runner of another screen density, or
-// explorer.exe through the shell.
-bool StartsProcess(const scn::Scenario& s, const wstage::PrereqMachine& prereq)
-{
-    if (prereq.NeedsNewProcess(s))
-        return true;
-    for (const scn::ShellCall& c : s.expect.shell_calls)
-        if (scn::IsExplorer(c.file))
-            return true;
-    return false;
-}
-
 // A 32-bit run must stage where a 32-bit installer on 64-bit Windows looks, or
 // its scenarios could pass in the wrong views: the library's HKLM\Software is
 // Wow6432Node, its system folder SysWOW64 and its program files the x86 folder.
@@ -467,14 +437,6 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     wstage::PrereqMachine prereq;
     wstage::AppsMachine apps;
     const scn::Scenario* s = BalanceScenario(all, e.export_name, prereq, apps);
-    // From a 32-bit caller each call starts the 32-bit explorer.exe under qemu,
-    // and the shell waits for it to start (measured: six calls took over nine
-    // minutes, the explorers stuck on their way up).
-    if (sizeof(void*) == 4 && s && StartsProcess(*s, prereq))
-        return {Outcome::skip, "each call starts the 32-bit explorer.exe under qemu, which hangs on its way up; "
-                               "its scenario ran once"};
-    if (sizeof(void*) == 4 && e.export_name == kProfileWalk)
-        return {Outcome::skip, kProfileWalkUnder32BitWine};
     std::string error;
     if (s && !Stage(machine, s->machine, &error))
         return {Outcome::fail, "staging failed: " + error};
@@ -545,8 +507,7 @@ int main(int argc, char** argv)
     // No scenario of this process may run longer than a scenario in a new process is given.
     host::g_limit_ms = kChildMs + 60000;
     if (argc < 3) {
-        std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] "
-                    "[--slow skip|only] [NAME...]\n");
+        std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] [NAME...]\n");
         return 2;
     }
     char path[MAX_PATH], package[MAX_PATH];
@@ -555,15 +516,12 @@ int main(int argc, char** argv)
     int rounds = 0;
     bool scenarios = true;
     bool child = false;
-    std::string slow;  // "skip", "only" or "" (run them with the others)
     std::set<std::string> only;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--balance") == 0 && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
             child = true, only.insert(argv[++i]);
-        else if (std::strcmp(argv[i], "--slow") == 0 && i + 1 < argc)
-            slow = argv[++i];
         else if (std::strcmp(argv[i], "--only-balance") == 0)
             scenarios = false;
         else
@@ -612,24 +570,12 @@ int main(int argc, char** argv)
         }
     }
     wstage::AppsMachine apps;
-    if (scenarios && only.empty() && slow != "only")
+    if (scenarios && only.empty())
         report("views", CheckViews(machine));
-    std::set<std::string> entries_run;
     for (const scn::Scenario& s : all) {
         if (!scenarios || (!only.empty() && !only.count(s.name)))
             continue;
-        const bool is_slow = StartsProcess(s, prereq) && entries_run.count(s.call.entry) &&
-                             CannotStage(s).empty() && prereq.CannotStage(s).empty();
-        entries_run.insert(s.call.entry);
-        if (slow == "only" && !is_slow)
-            continue;
-        if (slow == "skip" && is_slow)
-            report(s.name, {Outcome::skip, "slow (it starts a new process, its entry is covered already); "
-                                           "run with --slow only"});
-        else if (sizeof(void*) == 4 && s.call.entry == kProfileWalk)
-            report(s.name, {Outcome::skip, kProfileWalkUnder32BitWine});
-        else
-            report(s.name, Run(dll, argv[1], package, s, machine, prereq, apps, pages.get(), child));
+        report(s.name, Run(dll, argv[1], package, s, machine, prereq, apps, pages.get(), child));
     }
     if (child) {
         prereq.Reset();
