@@ -62,6 +62,15 @@ struct ShellCall {
 };
 std::vector<ShellCall> g_shell_calls;
 
+// The programs a scenario's shell calls started (explorer.exe for a page),
+// kept while one scenario runs; the balance keeps none.
+struct Started {
+    std::string file;
+    HANDLE process;
+};
+std::vector<Started> g_started;
+bool g_keep_started;
+
 HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                                     INT show)
 {
@@ -70,7 +79,31 @@ HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR
                              parameters == nullptr, directory == nullptr, show});
     if (owner)
         g_shell_calls.back().show = -1000;  // an owner window is never expected
-    return ShellExecuteA(owner, verb, file, parameters, directory, show);
+    if (!g_keep_started)
+        return ShellExecuteA(owner, verb, file, parameters, directory, show);
+    // The same call, keeping the program it starts, so that a page that never
+    // arrives can be told from one still on its way.
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;  // as ShellExecuteA
+    info.hwnd = owner;
+    info.lpVerb = verb;
+    info.lpFile = file;
+    info.lpParameters = parameters;
+    info.lpDirectory = directory;
+    info.nShow = show;
+    ShellExecuteExA(&info);
+    if (info.hProcess)
+        g_started.push_back({text(file), info.hProcess});
+    return info.hInstApp;
+}
+
+// Closes what the shell calls started (whatever their state).
+void ForgetStarted()
+{
+    for (const Started& p : g_started)
+        CloseHandle(p.process);
+    g_started.clear();
 }
 
 std::string Hex(UINT v)
@@ -216,6 +249,18 @@ Outcome RunInChild(const std::string& dll, const std::string& package, const scn
 std::string ComparePages(const wstage::PageCatcher& pages, const scn::Scenario& s)
 {
     std::vector<std::string> want = wstage::PageAddresses(s.expect.shell_calls);
+    // A page goes through the program the shell started (explorer.exe, a
+    // 32-bit one under qemu for a 32-bit caller): it is handed on before that
+    // program ends, however long a loaded machine makes it take to start.
+    const DWORD kStartedMs = 180000;
+    std::string started;
+    for (const Started& p : g_started) {
+        DWORD code = STILL_ACTIVE;
+        const bool ended = WaitForSingleObject(p.process, want.empty() ? 0 : kStartedMs) == WAIT_OBJECT_0;
+        GetExitCodeProcess(p.process, &code);
+        started += " " + p.file + (ended ? " ended with code " + std::to_string(code)
+                                         : " still running" + std::string(want.empty() ? "" : " after 180 s")) + ";";
+    }
     std::vector<std::string> got = pages.WaitFor(s);
     if (got == want)
         return "";
@@ -225,7 +270,7 @@ std::string ComparePages(const wstage::PageCatcher& pages, const scn::Scenario& 
             out += (out.empty() ? "" : ", ") + a;
         return v.empty() ? std::string("none") : out;
     };
-    return " pages opened: " + list(got) + "; expected " + list(want) + ";";
+    return " pages opened: " + list(got) + "; expected " + list(want) + ";" + started;
 }
 
 
@@ -289,6 +334,8 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
         pages->Clear();
     g_shell_calls.clear();
     g_box_types.clear();
+    ForgetStarted();
+    g_keep_started = true;
     FILETIME before, after;
     GetSystemTimeAsFileTime(&before);
     host::HostEnter(s.name.c_str());
@@ -326,6 +373,8 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     wrong += wstage::CheckAfter(s, before, after) + CheckShown(s);
     if (pages)
         wrong += ComparePages(*pages, s);
+    ForgetStarted();
+    g_keep_started = false;
     prereq.Reset();
     machine.Reset();
     if (!wrong.empty())
