@@ -344,14 +344,17 @@ void CheckLibrary(const char* given, bool unwind_as_windows) {
     FreeLibrary(dll);
 }
 
-// --overrun: an Internet check whose stand-in overwrites the cookie, as an
-// overrun of a frame below would. The check of the first protected frame to
-// return must end the process: exit code STATUS_STACK_BUFFER_OVERRUN, and
-// nothing raised that a handler (the guard's, or this vectored one) sees.
+// --overrun: a property read whose stand-in overwrites the cookie while the
+// entry's buffer for it is on the stack, as an overrun of that buffer would.
+// The check of the first protected frame to return must end the process:
+// exit code STATUS_STACK_BUFFER_OVERRUN, and nothing raised that a handler
+// (this vectored one, or a guard) could see and carry on from.
 uintptr_t* g_cookie = nullptr;
-BOOL WINAPI OverrunCheckConnection(const char*, DWORD, DWORD) {
+UINT WINAPI OverrunGetProperty(ULONG, const char*, char* value, DWORD* size) {
     *g_cookie ^= 0x5A5A;
-    return TRUE;
+    if (value != nullptr && size != nullptr && *size > 0) value[0] = '\0';
+    if (size != nullptr) *size = 0;
+    return 0;
 }
 LONG CALLBACK ReportRaised(EXCEPTION_POINTERS* e) {
     std::printf("raised %08lx\n", static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode));
@@ -367,15 +370,12 @@ int Overrun(const char* library) {
     if (dir.VirtualAddress == 0) return 2;
     std::memcpy(&g_cookie, base + dir.VirtualAddress + (sizeof(void*) == 8 ? 0x58 : 0x3C), sizeof g_cookie);
     if (g_cookie == nullptr) return 2;
-    wtest::PatchImport(dll, "wininet.dll", "InternetGetConnectedState",
-                       reinterpret_cast<const void*>(&FakeConnectedState));
-    wtest::PatchImport(dll, "wininet.dll", "InternetCheckConnectionA",
-                       reinterpret_cast<const void*>(&OverrunCheckConnection));
+    wtest::PatchImport(dll, "msi.dll", "MsiGetPropertyA", reinterpret_cast<const void*>(&OverrunGetProperty));
     wtest::PatchImport(dll, "msi.dll", "MsiSetPropertyA", reinterpret_cast<const void*>(&FakeSetProperty));
     AddVectoredExceptionHandler(1, &ReportRaised);
-    auto check = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_CheckInternetConnection@4")));
-    if (check == nullptr) return 2;
-    check(0x1001);
+    auto entry = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_GetProductInstallState@4")));
+    if (entry == nullptr) return 2;
+    entry(0x1001);
     std::printf("returned\n");
     return 0;
 }

@@ -66,10 +66,16 @@ EXCEPTION_DISPOSITION __cdecl rov_guard_handler(EXCEPTION_RECORD* record, void* 
 [[noreturn]] void __cdecl rov_guard_unwind(GuardRecord* record, EXCEPTION_RECORD* exception);
 }
 
+// The handler's entry in the image's SafeSEH table. A test program linked by
+// GNU ld (tests/wine) has no such table and would take the entry for a section
+// of its own: it builds its copy of the guard without it.
+#if !defined(ROVENDAL_GUARD_WITHOUT_SAFESEH)
+asm(".safeseh _rov_guard_handler");
+#endif
+
 // int32_t rov_guard_call(GuardedBody body, void* context), cdecl.
 asm(R"(
     .text
-    .safeseh _rov_guard_handler
     .globl _rov_guard_call
     .def _rov_guard_call; .scl 2; .type 32; .endef
 _rov_guard_call:
