@@ -267,13 +267,14 @@ void CheckLibrary(const char* given, bool unwind_as_windows) {
     if (!unwind_as_windows) CheckStackCookie(dll, given);
     std::string why;
     unsigned long cfg_before = wtest::ControlFlowChecks(), seh_before = wtest::SafeSehHandlersChecked();
-    Check(wtest::EnforceControlFlowGuard(dll, &why), ("the library's CFG check is enforced " + why).c_str());
+    bool cfg_enforced = wtest::EnforceControlFlowGuard(dll, &why);
+    Check(cfg_enforced, ("the library's CFG check is enforced" + (cfg_enforced ? "" : ": " + why)).c_str());
 #if defined(__i386__)
     // Once per process: the vectored handler stays for the second run.
     static bool seh_enforced = false;
     if (!seh_enforced) {
         seh_enforced = wtest::EnforceSafeSeh(dll, &why);
-        Check(seh_enforced, ("the library's SafeSEH table is enforced " + why).c_str());
+        Check(seh_enforced, ("the library's SafeSEH table is enforced" + (seh_enforced ? "" : ": " + why)).c_str());
     }
 #endif
     struct Patch { const char* dll; const char* function; const void* stand_in; } patches[] = {
