@@ -22,10 +22,11 @@
 // exception, as Windows' dispatcher checks it (32-bit), and its Control Flow
 // Guard check pointers lead to a checker of its function table. The guard's
 // own call of its body goes through the same check, here as in the library.
-// The library's stack cookie must be seeded at load, differently in a second
-// process (--cookie DLL prints it there), and an overrun seen by a cookie
-// check must end the process at once with STATUS_STACK_BUFFER_OVERRUN, even
-// inside the guard (--overrun DLL, in a second process).
+// The library's stack cookie must be seeded at load, and by its own DllMain
+// where the loader leaves it (Windows 2000, XP), differently in a second
+// process (--cookie DLL prints it there); an overrun seen by a cookie check
+// must end the process at once with STATUS_STACK_BUFFER_OVERRUN, nothing
+// raised (--overrun DLL, in a second process).
 //
 // Prints one line per case and exits with the number of failed cases.
 #include <windows.h>
@@ -247,16 +248,37 @@ std::string Hex(uintptr_t value) {
     return text;
 }
 
-// The cookie, seeded at load and per process.
+// Wine's loader seeds a registered cookie itself, as Windows Vista and later
+// do; Windows 2000 and XP leave it at the default value for DllMain to seed.
+// This puts the default value back and calls the entry point again as for a
+// process attach (it does nothing else), as those loaders would.
+uintptr_t SeedAsOldWindows(HMODULE dll) {
+    auto base = reinterpret_cast<unsigned char*>(dll);
+    auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG];
+    uintptr_t* cookie = nullptr;
+    if (dir.VirtualAddress != 0)
+        std::memcpy(&cookie, base + dir.VirtualAddress + (sizeof(void*) == 8 ? 0x58 : 0x3C), sizeof cookie);
+    if (cookie == nullptr) return 0;
+    *cookie = wtest::kDefaultStackCookie;
+    auto entry = reinterpret_cast<BOOL(WINAPI*)(HINSTANCE, DWORD, void*)>(base + nt->OptionalHeader.AddressOfEntryPoint);
+    entry(dll, DLL_PROCESS_ATTACH, nullptr);
+    return *cookie;
+}
+
+// The cookie, seeded at load and per process, by the loader or by DllMain.
 void CheckStackCookie(HMODULE dll, const char* library) {
     uintptr_t cookie = wtest::StackCookie(dll);
     Check(cookie != 0 && cookie != wtest::kDefaultStackCookie,
           ("the stack cookie is seeded at load (" + Hex(cookie) + ")").c_str());
+    uintptr_t own = SeedAsOldWindows(dll);
+    Check(own != 0 && own != wtest::kDefaultStackCookie,
+          ("DllMain seeds a cookie the loader left at the default value (" + Hex(own) + ")").c_str());
     std::string other;
     RunSelf("--cookie \"" + WindowsPath(library) + "\"", &other);
     while (!other.empty() && (other.back() == '\n' || other.back() == '\r')) other.pop_back();
-    Check(!other.empty() && other != Hex(cookie) && other != Hex(wtest::kDefaultStackCookie) && other != "0",
-          ("a second process seeds another cookie (" + other + ")").c_str());
+    Check(!other.empty() && other != Hex(own) && other != Hex(wtest::kDefaultStackCookie) && other != "0",
+          ("a second process's DllMain seeds another cookie (" + other + ")").c_str());
 }
 
 void CheckLibrary(const char* given, bool unwind_as_windows) {
@@ -434,7 +456,7 @@ int main(int argc, char** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     if (argc == 3 && std::strcmp(argv[1], "--cookie") == 0) {
         HMODULE dll = LoadLibraryA(WindowsPath(argv[2]).c_str());
-        std::printf("%s\n", Hex(dll != nullptr ? wtest::StackCookie(dll) : 0).c_str());
+        std::printf("%s\n", Hex(dll != nullptr ? SeedAsOldWindows(dll) : 0).c_str());
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--overrun") == 0) return Overrun(argv[2]);
