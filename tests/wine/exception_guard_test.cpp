@@ -253,14 +253,11 @@ std::string Hex(uintptr_t value) {
 // This puts the default value back and calls the entry point again as for a
 // process attach (it does nothing else), as those loaders would.
 uintptr_t SeedAsOldWindows(HMODULE dll) {
-    auto base = reinterpret_cast<unsigned char*>(dll);
-    auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG];
-    uintptr_t* cookie = nullptr;
-    if (dir.VirtualAddress != 0)
-        std::memcpy(&cookie, base + dir.VirtualAddress + (sizeof(void*) == 8 ? 0x58 : 0x3C), sizeof cookie);
+    uintptr_t* cookie = wtest::StackCookieSlot(dll);
     if (cookie == nullptr) return 0;
     *cookie = wtest::kDefaultStackCookie;
+    auto base = reinterpret_cast<unsigned char*>(dll);
+    auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     auto entry = reinterpret_cast<BOOL(WINAPI*)(HINSTANCE, DWORD, void*)>(base + nt->OptionalHeader.AddressOfEntryPoint);
     entry(dll, DLL_PROCESS_ATTACH, nullptr);
     return *cookie;
@@ -387,11 +384,7 @@ LONG CALLBACK ReportRaised(EXCEPTION_POINTERS* e) {
 int Overrun(const char* library) {
     HMODULE dll = LoadLibraryA(WindowsPath(library).c_str());
     if (dll == nullptr) return 2;
-    auto base = reinterpret_cast<unsigned char*>(dll);
-    auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG];
-    if (dir.VirtualAddress == 0) return 2;
-    std::memcpy(&g_cookie, base + dir.VirtualAddress + (sizeof(void*) == 8 ? 0x58 : 0x3C), sizeof g_cookie);
+    g_cookie = wtest::StackCookieSlot(dll);
     if (g_cookie == nullptr) return 2;
     wtest::PatchImport(dll, "msi.dll", "MsiGetPropertyA", reinterpret_cast<const void*>(&OverrunGetProperty));
     wtest::PatchImport(dll, "msi.dll", "MsiSetPropertyA", reinterpret_cast<const void*>(&FakeSetProperty));

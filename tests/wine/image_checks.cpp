@@ -258,11 +258,16 @@ unsigned long SafeSehHandlersChecked() {
 
 unsigned long ControlFlowChecks() { return static_cast<unsigned long>(g_cfg_checks); }
 
-uintptr_t StackCookie(HMODULE module) {
+uintptr_t* StackCookieSlot(HMODULE module) {
     Image image;
-    if (!ReadImage(module, &image)) return 0;
+    if (!ReadImage(module, &image)) return nullptr;
     uintptr_t cookie = Field(image, kSecurityCookie);
-    return cookie != 0 && Inside(image, cookie) ? *reinterpret_cast<const uintptr_t*>(cookie) : 0;
+    return cookie != 0 && Inside(image, cookie) ? reinterpret_cast<uintptr_t*>(cookie) : nullptr;
+}
+
+uintptr_t StackCookie(HMODULE module) {
+    uintptr_t* slot = StackCookieSlot(module);
+    return slot != nullptr ? *slot : 0;
 }
 
 }  // namespace wtest

@@ -36,7 +36,9 @@ bool EnforceControlFlowGuard(HMODULE image, std::string* why);
 unsigned long SafeSehHandlersChecked();
 unsigned long ControlFlowChecks();
 
-// The image's stack cookie, or 0 when the load configuration registers none.
+// The image's stack cookie, or 0 (nullptr) when the load configuration
+// registers none.
+uintptr_t* StackCookieSlot(HMODULE image);
 uintptr_t StackCookie(HMODULE image);
 // The value an image's cookie holds before anyone seeds it.
 #if defined(_WIN64)
