@@ -2,8 +2,26 @@
 #
 # Small and quick to load (the script host loads it afresh for every call): no
 # exceptions, no RTTI, size-optimised, and no C runtime at all. The loader calls
-# the library's own DllMain; nothing runs at load or unload, and only Windows
-# system DLLs are imported.
+# the library's own DllMain, which seeds the stack cookie and nothing else; only
+# Windows system DLLs are imported.
+#
+# The DLL is built by clang-16 and linked by lld-16 (mingw-w64's headers, the
+# same target), for the exploit mitigations of an image built with Microsoft's
+# tools, which GCC 12 and GNU ld cannot give: a SafeSEH table (x86), Control
+# Flow Guard and stack cookies, with the image's own load configuration
+# (src/frame/image_guards.c). The test programs and rovendal-run stay with GCC.
+find_program(ROVENDAL_CLANG NAMES clang-16 REQUIRED)
+find_program(ROVENDAL_LLD NAMES ld.lld-16 REQUIRED)
+find_program(ROVENDAL_LLVM_DLLTOOL NAMES llvm-dlltool-16 REQUIRED)
+find_program(ROVENDAL_LLVM_NM NAMES llvm-nm-16 REQUIRED)
+set(ROVENDAL_DLL_LAUNCHER "${CMAKE_SOURCE_DIR}/cmake/dll-compiler.sh" "${ROVENDAL_CLANG}" "${ROVENDAL_LLD}")
+# Compiles and links a target with clang and lld (cmake/dll-compiler.sh)
+# where CMake would call the mingw-w64 GCC driver.
+function(rovendal_dll_toolchain target)
+    set_target_properties(${target} PROPERTIES C_COMPILER_LAUNCHER "${ROVENDAL_DLL_LAUNCHER}"
+                          CXX_COMPILER_LAUNCHER "${ROVENDAL_DLL_LAUNCHER}" C_LINKER_LAUNCHER "${ROVENDAL_DLL_LAUNCHER}"
+                          CXX_LINKER_LAUNCHER "${ROVENDAL_DLL_LAUNCHER}")
+endfunction()
 
 # The oldest Windows the shipped files run on: Windows 2000 (NT 5.0), with the
 # Internet Explorer 5 it came with. The headers then declare nothing newer, so a
@@ -19,10 +37,11 @@ set(ROVENDAL_REPRODUCIBLE_LINK -Wl,--no-insert-timestamp)
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>"
                     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
 
-# Without loop-pattern distribution GCC keeps our loops as loops instead of
-# calling C library routines (strlen, memset) the DLL does not link.
+# Every indirect call goes through Control Flow Guard's check, and every
+# function with a local array or a local whose address is taken checks its
+# stack cookie before it returns.
 set(ROVENDAL_DLL_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections
+    -fno-threadsafe-statics -ffunction-sections -fdata-sections -mguard=cf -fstack-protector-strong
     -Wall -Wextra)
 # On x86-64 the system finds its way up the stack through the unwind tables:
 # without them a structured exception raised below one of our frames never
@@ -33,11 +52,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 endif()
 
 rovendal_logic_target(rovendal_logic)
-# With -fdata-sections MinGW's GCC puts zero-initialised buffers into .data,
-# where they take room in the file; without it they stay in .bss, which takes
-# none. The text results' buffers and the per-call binding table are such.
-set_source_files_properties(src/prereq/folders.cpp src/platform/win32/system_library.cpp
-    PROPERTIES COMPILE_OPTIONS -fno-data-sections)
+rovendal_dll_toolchain(rovendal_logic)
 target_compile_options(rovendal_logic PRIVATE ${ROVENDAL_DLL_FLAGS})
 target_compile_definitions(rovendal_logic PRIVATE ${ROVENDAL_FLOOR_DEFINES})
 
@@ -62,14 +77,19 @@ else()
     set(ROVENDAL_ENTRY_POINT _DllMain@12)
 endif()
 
-# What every build of the DLL links in place of a C runtime: the entry point and
-# memcpy and kin. memory_routines.cpp stands in for the C library's routines:
-# GCC must not see them as the built-ins they replace.
-add_library(rovendal_dll_frame OBJECT src/frame/dllmain.cpp src/frame/memory_routines.cpp)
+# What every build of the DLL links in place of a C runtime: the entry point,
+# memcpy and kin, the stack cookie, the stack probe and the load configuration.
+# memory_routines.cpp stands in for the C library's routines: the compiler
+# must not see them as the built-ins they replace.
+add_library(rovendal_dll_frame OBJECT src/frame/dllmain.cpp src/frame/memory_routines.cpp
+                                      src/frame/image_guards.c)
+rovendal_dll_toolchain(rovendal_dll_frame)
+target_include_directories(rovendal_dll_frame PRIVATE "${CMAKE_SOURCE_DIR}/src")
 target_compile_options(rovendal_dll_frame PRIVATE ${ROVENDAL_DLL_FLAGS})
 target_compile_definitions(rovendal_dll_frame PRIVATE ${ROVENDAL_FLOOR_DEFINES})
-set_source_files_properties(src/frame/memory_routines.cpp PROPERTIES
-    COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+set_source_files_properties(src/frame/memory_routines.cpp PROPERTIES COMPILE_OPTIONS -fno-builtin)
+# It defines the cookie and what a failed check does: no check of its own.
+set_source_files_properties(src/frame/image_guards.c PROPERTIES COMPILE_OPTIONS -fno-stack-protector)
 
 add_library(Rovendal SHARED
     $<TARGET_OBJECTS:rovendal_logic>
@@ -77,30 +97,67 @@ add_library(Rovendal SHARED
     $<TARGET_OBJECTS:rovendal_dll_frame>
     "${CMAKE_BINARY_DIR}/version.rc"
     "${ROVENDAL_DEF}")
+rovendal_dll_toolchain(Rovendal)
 target_include_directories(Rovendal PRIVATE "${CMAKE_SOURCE_DIR}/src" "${GEN_DIR}")
 target_compile_options(Rovendal PRIVATE ${ROVENDAL_DLL_FLAGS})
 target_compile_definitions(Rovendal PRIVATE ${ROVENDAL_FLOOR_DEFINES})
 set_target_properties(Rovendal PROPERTIES PREFIX "" OUTPUT_NAME "Rovendal")
 # No start files and no default libraries: no C runtime start-up, TLS
-# callbacks, atexit table or msvcrt.dll. Auto-import of data would need the
-# runtime's pseudo-relocation pass, so it is refused at link time. libgcc (a
-# static archive that imports nothing) stays for the one helper GCC calls by
-# itself: the stack probe ___chkstk_ms of a frame larger than a page (the
-# key-tree delete's), which touches each guard page in turn. Its other helpers
-# are kept out of reach: i686's 64-bit division, for one, would bring unwind
-# tables the PE check refuses.
+# callbacks, atexit table or msvcrt.dll, and no libgcc (its objects declare no
+# exception handlers, which lld refuses under SafeSEH: the stack probe is the
+# library's own). Auto-import of data would need the runtime's
+# pseudo-relocation pass, so it is refused at link time.
+# The header says Windows NT 4.0 for the operating system (lld would write
+# 6.0, and the loaders before Vista refuse an image that needs a newer one),
+# and for the subsystem 4.0 on x86, 5.2 on x86-64 (the first 64-bit Windows).
+# On x86 every object must declare its exception handlers (-safeseh): the
+# table then lists exactly those, the guard's one.
 # The linker's map (not shipped) lets the PE check see that no constructor or
-# destructor was linked in: nothing would run them.
+# destructor was linked in (nothing would run them), and where the guard's
+# handler lies.
 set(ROVENDAL_LINK_MAP "${CMAKE_BINARY_DIR}/Rovendal.map")
 set(ROVENDAL_DLL_LINK_OPTIONS ${ROVENDAL_REPRODUCIBLE_LINK} -nostdlib -s -Wl,--gc-sections
     -Wl,--entry,${ROVENDAL_ENTRY_POINT} -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
-    -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
+    -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols -Wl,--guard-cf
+    -Wl,--major-os-version,4 -Wl,--minor-os-version,0)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    list(APPEND ROVENDAL_DLL_LINK_OPTIONS -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,2)
+    set(ROVENDAL_DLLTOOL_MACHINE i386:x86-64)
+else()
+    list(APPEND ROVENDAL_DLL_LINK_OPTIONS -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0
+         -Wl,-Xlink=-safeseh)
+    set(ROVENDAL_DLLTOOL_MACHINE i386)
+endif()
 # Only the five system DLLs every Windows keeps on its protected list: the
 # installer, version and Internet libraries are bound at run time by full path
 # (platform/bound_libraries.h), never looked for beside the host program.
-set(ROVENDAL_DLL_LIBRARIES kernel32 advapi32 user32 gdi32 shell32 gcc)
-target_link_options(Rovendal PRIVATE ${ROVENDAL_DLL_LINK_OPTIONS} -Wl,-Map,${ROVENDAL_LINK_MAP})
-target_link_libraries(Rovendal PRIVATE ${ROVENDAL_DLL_LIBRARIES})
+# Their import libraries are made again by llvm-dlltool (tools/import_libs.py).
+set(ROVENDAL_DLL_IMPORTS kernel32 advapi32 user32 gdi32 shell32)
+set(ROVENDAL_IMPORT_LIB_DIR "${CMAKE_BINARY_DIR}/import-libs")
+list(TRANSFORM ROVENDAL_DLL_IMPORTS PREPEND "${ROVENDAL_IMPORT_LIB_DIR}/lib" OUTPUT_VARIABLE ROVENDAL_DLL_LIBRARIES)
+list(TRANSFORM ROVENDAL_DLL_LIBRARIES APPEND ".a")
+add_custom_command(OUTPUT ${ROVENDAL_DLL_LIBRARIES}
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/import_libs.py" "${ROVENDAL_LLVM_NM}"
+            "${ROVENDAL_LLVM_DLLTOOL}" ${ROVENDAL_DLLTOOL_MACHINE} "${CMAKE_FIND_ROOT_PATH}/lib"
+            "${ROVENDAL_IMPORT_LIB_DIR}" ${ROVENDAL_DLL_IMPORTS}
+    DEPENDS "${CMAKE_SOURCE_DIR}/tools/import_libs.py"
+    COMMENT "Import libraries of the five system DLLs, by llvm-dlltool"
+    VERBATIM)
+add_custom_target(rovendal_import_libs DEPENDS ${ROVENDAL_DLL_LIBRARIES})
+# After the link: on x86 the load configuration's directory entry says 64
+# bytes (Windows XP and earlier read the SafeSEH table only then), and the
+# header carries the image's checksum, which lld leaves 0.
+function(rovendal_dll_link target)
+    rovendal_dll_toolchain(${target})
+    add_dependencies(${target} rovendal_import_libs)
+    target_link_options(${target} PRIVATE ${ROVENDAL_DLL_LINK_OPTIONS} ${ARGN})
+    target_link_libraries(${target} PRIVATE ${ROVENDAL_DLL_LIBRARIES})
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/pe_finish.py" "$<TARGET_FILE:${target}>"
+        COMMENT "Load-configuration entry and checksum of $<TARGET_FILE_NAME:${target}>"
+        VERBATIM)
+endfunction()
+rovendal_dll_link(Rovendal -Wl,-Map,${ROVENDAL_LINK_MAP})
 
 # What a setup author takes beside the DLL: the diagnostic host, the C header
 # with its import library, and the WiX include and fragment.
@@ -113,10 +170,8 @@ target_link_libraries(rovendal-run PRIVATE msi)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(ROVENDAL_IMPORT_DEF "${GEN_DIR}/Rovendal-import64.def")
-    set(ROVENDAL_DLLTOOL_MACHINE i386:x86-64)
 else()
     set(ROVENDAL_IMPORT_DEF "${GEN_DIR}/Rovendal-import32.def")
-    set(ROVENDAL_DLLTOOL_MACHINE i386)
 endif()
 find_program(ROVENDAL_DLLTOOL NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-dlltool REQUIRED)
 add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/Rovendal.lib"

@@ -88,7 +88,7 @@ pe32_under_wine() {
 tier "native tier: simulated machine" native
 tier "fuzz: every input surface for 5 seconds (libFuzzer, ASan + UBSan)" fuzz_short
 tier "cross build: win32 and win64 DLLs" cross
-tier "PE checks: exports, imports, version resource, stack clean-up in the code" pe_static
+tier "PE checks: exports, imports, version resource, stack clean-up in the code, exploit mitigations" pe_static
 tier "Shipping: two clean builds byte-identical; signing with a throwaway certificate" shipping
 
 . scripts/wine-env.sh

@@ -23,6 +23,7 @@
 
 #include "../wine/entry_calls.h"
 #include "../wine/host_util.h"
+#include "../wine/image_checks.h"
 #include "../wine/import_patch.h"
 
 #if !defined(__i386__)
@@ -195,6 +196,13 @@ int main(int argc, char** argv)
         std::printf("abi32: 0 passed, %d failed\n", failed + 1);
         return 1;
     }
+    // Every indirect call the library makes is checked against its CFG
+    // function table, as Windows 8.1 and later check it (image_checks.h).
+    std::string cfg_why;
+    if (!wtest::EnforceControlFlowGuard(dll, &cfg_why)) {
+        std::printf("FAIL Control Flow Guard cannot be enforced: %s\n", cfg_why.c_str());
+        ++failed;
+    }
     if (!KeepOffTheNetwork(dll)) {
         std::printf("FAIL the library's Internet imports cannot be pointed at stand-ins\n");
         ++failed;
@@ -210,6 +218,7 @@ int main(int argc, char** argv)
         std::printf("FAIL FreeLibrary: error %lu\n", static_cast<unsigned long>(GetLastError()));
         ++failed;
     }
+    std::printf("Control Flow Guard: %lu indirect calls of the library checked\n", wtest::ControlFlowChecks());
     std::printf("abi32: %d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }

@@ -19,7 +19,18 @@ file itself (no third-party modules) and checks:
   * the version resource names the product and the company;
   * (i386 only) every return reachable from each export's code is `ret $N`
     for an `@N` name (plain `ret` for `@0`), by following the disassembly
-    from the export's address.
+    from the export's address;
+  * the exploit mitigations of an image built with Microsoft's tools, printed
+    as a table: ASLR (dynamic base with relocations), DEP (NX compatible), no
+    writable and executable or shared writable section; a load configuration
+    sized for the floor; (i386) SafeSEH: NO_SEH clear and the table holding
+    exactly the handler named by --safeseh-handler (its address from the
+    linker's map); stack cookies: the cookie registered in the load
+    configuration, holding the default value a loader replaces, and the
+    failure routine linked; Control Flow Guard: the image marked guarded, the
+    load configuration's guard flags saying instrumented with a function table,
+    the check (and x86-64 dispatch) pointers in read-only data of the image,
+    every export in the function table.
 
 Exit status 0 when everything holds, 1 otherwise.  One line per finding.
 """
@@ -81,6 +92,7 @@ class PE:
         else:
             raise PEError("unknown optional header magic 0x%x" % self.magic)
         self.dirs = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(16)]
+        (self.dll_characteristics,) = struct.unpack_from("<H", d, opt + 70)
         self.sections = []
         sect = opt + opt_size
         for i in range(nsect):
@@ -161,6 +173,18 @@ class PE:
             result[dll] = names
             pos += 20
         return result
+
+    def section_of(self, rva):
+        for section in self.sections:
+            name, va, size = section[0], section[1], section[2]
+            if va <= rva < va + size:
+                return section
+        return None
+
+    def ptr(self, rva):
+        if self.magic == 0x20B:
+            return struct.unpack_from("<Q", self.data, self.off(rva))[0]
+        return self.u32(rva)
 
     def iat_range(self):
         rva, size = self.dirs[12]
@@ -294,10 +318,19 @@ def check_no_c_runtime(pe, imports):
 MAP_TABLE_ENTRY = re.compile(r"^ (\.(?:ctors?|dtors?|init_array|fini_array)(?:\.\S+)?)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$")
 
 
+# The same in lld's map: "00009000 00000004     4         ct.obj:(.ctors)".
+LLD_MAP_TABLE_ENTRY = re.compile(r"^[0-9a-f]+ +([0-9a-f]+) +\d+ +(\S.*):\((\.(?:ctors?|dtors?|init_array|fini_array)(?:\.\S+)?)\)$")
+
+
 def check_no_constructors(map_path):
     problems = []
     with open(map_path, encoding="latin-1") as f:
         for line in f:
+            m = LLD_MAP_TABLE_ENTRY.match(line.rstrip("\n"))
+            if m and int(m.group(1), 16):
+                problems.append("links a %s entry from %s: nothing runs it, the DLL has no C runtime"
+                                % (m.group(3), os.path.basename(m.group(2))))
+                continue
             m = MAP_TABLE_ENTRY.match(line.rstrip("\n"))
             if m and int(m.group(2), 16):
                 source = m.group(3).strip()
@@ -503,6 +536,163 @@ def check_stack_cleanup(pe, dll, exports, objdump):
     return problems
 
 
+# ---------------------------------------------------------------------------
+# Exploit mitigations
+
+DYNAMIC_BASE, NX_COMPAT, NO_SEH, GUARD_CF = 0x40, 0x100, 0x400, 0x4000
+IMAGE_REL_RELOCS_STRIPPED = 0x1
+CF_INSTRUMENTED, CF_FUNCTION_TABLE_PRESENT = 0x100, 0x400
+SCN_SHARED, SCN_EXECUTE, SCN_WRITE = 0x10000000, 0x20000000, 0x80000000
+# The load configuration's directory entry of an x86 image: Windows XP and
+# earlier use the SafeSEH table only when it says 64 bytes (Microsoft's PE
+# format). Later Windows and x86-64 read as far as the structure's Size.
+XP_X86_LOAD_CONFIG_ENTRY = 64
+# The cookie value Microsoft's tools give an image; the loader (Vista on)
+# replaces it, and the library's DllMain does where the loader does not.
+DEFAULT_COOKIE = {0x10B: 0xBB40E64E, 0x20B: 0x00002B992DDFA232}
+# Field offsets in IMAGE_LOAD_CONFIG_DIRECTORY32 / 64.
+LOAD_CONFIG_FIELDS = {
+    0x10B: {"SecurityCookie": 0x3C, "SEHandlerTable": 0x40, "SEHandlerCount": 0x44,
+            "GuardCFCheckFunctionPointer": 0x48, "GuardCFDispatchFunctionPointer": 0x4C,
+            "GuardCFFunctionTable": 0x50, "GuardCFFunctionCount": 0x54, "GuardFlags": 0x58},
+    0x20B: {"SecurityCookie": 0x58, "SEHandlerTable": 0x60, "SEHandlerCount": 0x68,
+            "GuardCFCheckFunctionPointer": 0x70, "GuardCFDispatchFunctionPointer": 0x78,
+            "GuardCFFunctionTable": 0x80, "GuardCFFunctionCount": 0x88, "GuardFlags": 0x90},
+}
+
+
+def map_symbols(map_path):
+    """{symbol: address} from a linker map: lld's ("000010c5 00000000 0  name",
+    addresses relative to the image) or GNU ld's ("  0x69941070  name")."""
+    symbols = {}
+    with open(map_path, encoding="latin-1") as f:
+        for line in f:
+            m = re.match(r"^([0-9a-fA-F]{8,16}) +[0-9a-fA-F]+ +\d+ {8,}(\S.*)$", line.rstrip("\n"))
+            if m and ":(" not in m.group(2):
+                symbols.setdefault(m.group(2).strip(), int(m.group(1), 16))
+                continue
+            m = re.match(r"^ +0x([0-9a-f]+) +([A-Za-z_.$@?][^ ]*)$", line.rstrip("\n"))
+            if m:
+                symbols.setdefault(m.group(2), int(m.group(1), 16))
+    return symbols
+
+
+def check_mitigations(pe, exports, link_map, safeseh_handler):
+    """Returns (rows, problems): rows of (mitigation, finding) for the table."""
+    rows, problems = [], []
+    wide = pe.magic == 0x20B
+
+    def row(name, ok, finding, why=None):
+        rows.append((name, finding))
+        if not ok:
+            problems.append("%s: %s" % (name, why or finding))
+
+    relocs = pe.dirs[5][0] != 0 and not pe.characteristics & IMAGE_REL_RELOCS_STRIPPED
+    aslr = bool(pe.dll_characteristics & DYNAMIC_BASE) and relocs
+    row("ASLR", aslr, "dynamic base, relocations" if aslr else "absent",
+        "absent: %s" % ("not marked dynamic base" if not pe.dll_characteristics & DYNAMIC_BASE
+                        else "no relocations"))
+    nx = bool(pe.dll_characteristics & NX_COMPAT)
+    row("DEP", nx, "NX compatible" if nx else "absent: not marked NX compatible")
+    bad = [name for name, _, _, _, _, flags in pe.sections
+           if (flags & SCN_WRITE and flags & SCN_EXECUTE) or (flags & SCN_WRITE and flags & SCN_SHARED)]
+    row("sections", not bad, "none writable and executable or shared writable" if not bad else
+        "writable and executable or shared writable: " + ", ".join(bad))
+
+    lc_rva, lc_entry = pe.dirs[10]
+    lc_size = 0
+    fields = {}
+    if lc_rva:
+        lc_size = pe.u32(lc_rva)
+        for name, offset in LOAD_CONFIG_FIELDS[pe.magic].items():
+            if offset + (8 if wide else 4) <= lc_size:
+                fields[name] = pe.u32(lc_rva + offset) if name == "GuardFlags" else pe.ptr(lc_rva + offset)
+    if not lc_rva:
+        row("load configuration", False, "absent", "absent: no load-configuration directory")
+    elif not wide:
+        ok = lc_entry == XP_X86_LOAD_CONFIG_ENTRY and lc_size >= 0x48
+        row("load configuration", ok, "directory entry %d bytes, structure %d" % (lc_entry, lc_size),
+            "directory entry %d bytes (structure %d): Windows XP and earlier need an entry of %d and a "
+            "structure that reaches the SafeSEH fields" % (lc_entry, lc_size, XP_X86_LOAD_CONFIG_ENTRY))
+    else:
+        row("load configuration", lc_entry == lc_size, "directory entry and structure %d bytes" % lc_size,
+            "directory entry %d bytes, structure %d" % (lc_entry, lc_size))
+
+    base = pe.image_base
+
+    def in_image_rva(va):
+        return va - base if va and base <= va < base + 0x10000000 else None
+
+    if not wide:
+        table = fields.get("SEHandlerTable", 0)
+        count = fields.get("SEHandlerCount", 0)
+        handlers = [pe.u32(table - base + 4 * i) for i in range(count)] if table else []
+        want = None
+        if safeseh_handler and link_map:
+            want = map_symbols(link_map).get(safeseh_handler)
+            if want is not None and want >= base:
+                want -= base
+        if pe.dll_characteristics & NO_SEH:
+            row("SafeSEH", False, "NO_SEH set: no handler of the image is accepted")
+        elif not table:
+            row("SafeSEH", False, "absent: no SafeSEH table, any address in the image passes as a handler")
+        elif safeseh_handler and want is None:
+            row("SafeSEH", False, "%s not found in the linker's map" % safeseh_handler)
+        elif want is not None and handlers != [want]:
+            row("SafeSEH", False, "table %s, expected exactly %s (0x%x)"
+                % (", ".join("0x%x" % h for h in handlers) or "empty", safeseh_handler, want))
+        else:
+            row("SafeSEH", True, "table of %d: %s" % (count, ", ".join(
+                "0x%x%s" % (h, " (%s)" % safeseh_handler if h == want else "") for h in handlers)))
+
+    cookie_va = fields.get("SecurityCookie", 0)
+    cookie_rva = in_image_rva(cookie_va)
+    if not cookie_va:
+        row("stack cookies (GS)", False, "absent: no cookie in the load configuration")
+    elif cookie_rva is None or pe.section_of(cookie_rva) is None or \
+            not pe.section_of(cookie_rva)[5] & SCN_WRITE:
+        row("stack cookies (GS)", False, "the cookie 0x%x is not in writable data of the image" % cookie_va)
+    elif pe.ptr(cookie_rva) != DEFAULT_COOKIE[pe.magic]:
+        row("stack cookies (GS)", False, "the cookie holds 0x%x, not the default 0x%x a loader replaces"
+            % (pe.ptr(cookie_rva), DEFAULT_COOKIE[pe.magic]))
+    elif link_map and "__stack_chk_fail" not in map_symbols(link_map) and \
+            "___stack_chk_fail" not in map_symbols(link_map):
+        row("stack cookies (GS)", False, "no check in the code: __stack_chk_fail is not linked")
+    else:
+        row("stack cookies (GS)", True, "cookie at 0x%x registered" % cookie_va)
+
+    flags = fields.get("GuardFlags", 0)
+    fids_va, fids_count = fields.get("GuardCFFunctionTable", 0), fields.get("GuardCFFunctionCount", 0)
+    pointers = ["GuardCFCheckFunctionPointer"] + (["GuardCFDispatchFunctionPointer"] if wide else [])
+    cfg_problems = []
+    if not pe.dll_characteristics & GUARD_CF:
+        cfg_problems.append("the image is not marked CF-guarded")
+    if not flags & CF_INSTRUMENTED:
+        cfg_problems.append("the load configuration does not say CF-instrumented")
+    if not flags & CF_FUNCTION_TABLE_PRESENT or not fids_va or not fids_count:
+        cfg_problems.append("no CFG function table")
+    for name in pointers:
+        va = fields.get(name, 0)
+        rva = in_image_rva(va)
+        section = pe.section_of(rva) if rva is not None else None
+        if not va:
+            cfg_problems.append("no %s" % name)
+        elif section is None or section[5] & SCN_WRITE:
+            cfg_problems.append("%s 0x%x is not in read-only data of the image" % (name, va))
+    fids = set()
+    if not cfg_problems:
+        stride = 4 + (flags >> 28)  # IMAGE_GUARD_CF_FUNCTION_TABLE_SIZE_MASK: extra bytes per entry
+        fids = {pe.u32(fids_va - base + stride * i) for i in range(fids_count)}
+        missing = sorted(name for name, rva in exports.items() if isinstance(rva, int) and rva not in fids)
+        if missing:
+            cfg_problems.append("exports missing from the CFG function table: " + ", ".join(missing))
+    if cfg_problems:
+        row("Control Flow Guard", False, "; ".join(cfg_problems))
+    else:
+        row("Control Flow Guard", True, "instrumented, %d functions in the table" % fids_count)
+    return rows, problems
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("dll")
@@ -514,6 +704,8 @@ def main():
     ap.add_argument("--import-floor", metavar="TABLE",
                     help="table of the functions the DLL may import and the oldest Windows of each")
     ap.add_argument("--link-map", metavar="MAP", help="the linker's map of the DLL (-Wl,-Map)")
+    ap.add_argument("--safeseh-handler", metavar="SYMBOL",
+                    help="(i386) the one exception handler the SafeSEH table must list, found in --link-map")
     ap.add_argument("--floor", default="0x0500",
                     help="oldest Windows the DLL must load on, as _WIN32_WINNT (0x0500) or 5.0")
     args = ap.parse_args()
@@ -596,11 +788,20 @@ def main():
                                         args.objdump)
         checked = ", stack clean-up of each"
 
+    rows, mitigation_problems = check_mitigations(pe, {k: v for k, v in exports.items() if k in wanted},
+                                                  args.link_map, args.safeseh_handler)
+    problems += mitigation_problems
+    print("%s (%s): exploit mitigations" % (os.path.basename(args.dll), args.arch))
+    width = max(len(name) for name, _ in rows)
+    for name, finding in rows:
+        print("  %-*s  %s" % (width, name, finding))
+
     for p in problems:
         print("FAIL %s: %s" % (os.path.basename(args.dll), p))
     if problems:
         return 1
-    print("ok %s (%s): %d exports as listed%s, imports from %s only%s, no C runtime%s, version resource present"
+    print("ok %s (%s): %d exports as listed%s, imports from %s only%s, no C runtime%s, version resource present, "
+          "every mitigation above present"
           % (args.dll, args.arch, len(exports), checked, ", ".join(IMPORTABLE_DLLS), floor_checked,
              " and no constructors" if args.link_map else ""))
     return 0

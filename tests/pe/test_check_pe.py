@@ -27,6 +27,12 @@ FAULTS = {
     "DWARF unwind tables": ["a .eh_frame section", "C runtime is back"],
     "a constructor nothing runs": ["links a .ctors entry from faulty.c", "nothing runs it"],
     "a destructor nothing runs": ["links a .dtors entry from faulty.c", "nothing runs it"],
+    # Linked as today's GNU toolchain links, the fixture has none of the
+    # mitigations a Microsoft-built image has.
+    "no load configuration": ["load configuration: absent"],
+    "no SafeSEH table": ["SafeSEH: absent", "any address in the image passes as a handler"],
+    "no stack cookie": ["stack cookies (GS): absent"],
+    "no Control Flow Guard": ["Control Flow Guard:", "not marked CF-guarded", "no CFG function table"],
 }
 RIGHT = ["_Good@4", "_TwoTexts@8", "_Forwarding@4", "_DeletesTree@4", "_MeasuresText@4", "_QueriesProduct@4"]
 
@@ -35,7 +41,9 @@ def main():
     dll, expected_def = sys.argv[1], sys.argv[2]
     cmd = [sys.executable, os.path.join(HERE, "check_pe.py"), dll, expected_def] + sys.argv[3:]
     run = subprocess.run(cmd, capture_output=True, text=True)
-    lines = run.stdout.splitlines()
+    # The mitigation table is printed whatever is found: the findings are the
+    # FAIL lines.
+    lines = [line for line in run.stdout.splitlines() if line.startswith("FAIL")]
     problems = []
     if run.returncode == 0:
         problems.append("check_pe.py passed a DLL with %d faults" % len(FAULTS))
@@ -51,7 +59,7 @@ def main():
     for p in problems:
         print("FAIL " + p)
     if problems:
-        print("check_pe.py said:\n  " + "\n  ".join(lines + run.stderr.splitlines()))
+        print("check_pe.py said:\n  " + "\n  ".join(run.stdout.splitlines() + run.stderr.splitlines()))
         return 1
     print("ok check_pe.py reports each of the %d faults and nothing else" % len(FAULTS))
     return 0

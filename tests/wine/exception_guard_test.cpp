@@ -17,6 +17,17 @@
 // a stand-in that calls the real one and zeroes them. A guard that keeps a
 // value in one of them across the call recovers under Wine and dies on Windows.
 //
+// What only Windows enforces is enforced here too (image_checks.h): the
+// library's SafeSEH table is checked against the handler chain at every
+// exception, as Windows' dispatcher checks it (32-bit), and its Control Flow
+// Guard check pointers lead to a checker of its function table. The guard's
+// own call of its body goes through the same check, here as in the library.
+// The library's stack cookie must be seeded at load, and by its own DllMain
+// where the loader leaves it (Windows 2000, XP), differently in a second
+// process (--cookie DLL prints it there); an overrun seen by a cookie check
+// must end the process at once with STATUS_STACK_BUFFER_OVERRUN, nothing
+// raised (--overrun DLL, in a second process).
+//
 // Prints one line per case and exits with the number of failed cases.
 #include <windows.h>
 
@@ -25,8 +36,21 @@
 #include <string>
 #include <vector>
 
+#include "image_checks.h"
 #include "import_patch.h"
 #include "platform/exception_guard.h"
+
+// This program's copy of the guard (built as the library's is) calls its body
+// through the same check pointers as the library: here the checker of
+// image_checks.cpp, which counts the calls.
+extern "C" {
+void wtest_cfg_check_thunk();
+void (*__guard_check_icall_fptr)() = &wtest_cfg_check_thunk;
+#if defined(__x86_64__)
+void wtest_cfg_dispatch_thunk();
+void (*__guard_dispatch_icall_fptr)() = &wtest_cfg_dispatch_thunk;
+#endif
+}
 
 namespace {
 
@@ -175,8 +199,8 @@ UINT WINAPI FakeSetProperty(ULONG, const char* name, const char* value) {
 
 typedef UINT(WINAPI* CustomAction)(ULONG);
 
-void CheckLibrary(const char* given, bool unwind_as_windows) {
-    // A Unix path (as CTest passes it) is the same file on Wine's drive Z:.
+// A Unix path (as CTest passes it) is the same file on Wine's drive Z:.
+std::string WindowsPath(const char* given) {
     std::string path = given;
     if (!path.empty() && path[0] == '/') {
         for (char& c : path) {
@@ -184,9 +208,94 @@ void CheckLibrary(const char* given, bool unwind_as_windows) {
         }
         path = "Z:" + path;
     }
+    return path;
+}
+
+// Runs this program again with ARGS; its exit code and what it printed.
+DWORD RunSelf(const std::string& args, std::string* output) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE read_end, write_end;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return 0xFFFFFFFF;
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = write_end;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    std::string command = "\"" + std::string(self) + "\" " + args;
+    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(write_end);
+    DWORD code = 0xFFFFFFFF;
+    if (started) {
+        char buffer[256];
+        DWORD n;
+        while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) output->append(buffer, n);
+        WaitForSingleObject(pi.hProcess, 120000);
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    CloseHandle(read_end);
+    return code;
+}
+
+std::string Hex(uintptr_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// Wine's loader seeds a registered cookie itself, as Windows Vista and later
+// do; Windows 2000 and XP leave it at the default value for DllMain to seed.
+// This puts the default value back and calls the entry point again as for a
+// process attach (it does nothing else), as those loaders would.
+uintptr_t SeedAsOldWindows(HMODULE dll) {
+    uintptr_t* cookie = wtest::StackCookieSlot(dll);
+    if (cookie == nullptr) return 0;
+    *cookie = wtest::kDefaultStackCookie;
+    auto base = reinterpret_cast<unsigned char*>(dll);
+    auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    auto entry = reinterpret_cast<BOOL(WINAPI*)(HINSTANCE, DWORD, void*)>(base + nt->OptionalHeader.AddressOfEntryPoint);
+    entry(dll, DLL_PROCESS_ATTACH, nullptr);
+    return *cookie;
+}
+
+// The cookie, seeded at load and per process, by the loader or by DllMain.
+void CheckStackCookie(HMODULE dll, const char* library) {
+    uintptr_t cookie = wtest::StackCookie(dll);
+    Check(cookie != 0 && cookie != wtest::kDefaultStackCookie,
+          ("the stack cookie is seeded at load (" + Hex(cookie) + ")").c_str());
+    uintptr_t own = SeedAsOldWindows(dll);
+    Check(own != 0 && own != wtest::kDefaultStackCookie,
+          ("DllMain seeds a cookie the loader left at the default value (" + Hex(own) + ")").c_str());
+    std::string other;
+    RunSelf("--cookie \"" + WindowsPath(library) + "\"", &other);
+    while (!other.empty() && (other.back() == '\n' || other.back() == '\r')) other.pop_back();
+    Check(!other.empty() && other != Hex(own) && other != Hex(wtest::kDefaultStackCookie) && other != "0",
+          ("a second process's DllMain seeds another cookie (" + other + ")").c_str());
+}
+
+void CheckLibrary(const char* given, bool unwind_as_windows) {
+    std::string path = WindowsPath(given);
     HMODULE dll = LoadLibraryA(path.c_str());
     Check(dll != nullptr, "the library loads");
     if (dll == nullptr) return;
+    if (!unwind_as_windows) CheckStackCookie(dll, given);
+    std::string why;
+    unsigned long cfg_before = wtest::ControlFlowChecks(), seh_before = wtest::SafeSehHandlersChecked();
+    bool cfg_enforced = wtest::EnforceControlFlowGuard(dll, &why);
+    Check(cfg_enforced, ("the library's CFG check is enforced" + (cfg_enforced ? "" : ": " + why)).c_str());
+#if defined(__i386__)
+    // Once per process: the vectored handler stays for the second run.
+    static bool seh_enforced = false;
+    if (!seh_enforced) {
+        seh_enforced = wtest::EnforceSafeSeh(dll, &why);
+        Check(seh_enforced, ("the library's SafeSEH table is enforced" + (seh_enforced ? "" : ": " + why)).c_str());
+    }
+#endif
     struct Patch { const char* dll; const char* function; const void* stand_in; } patches[] = {
         {"wininet.dll", "InternetGetConnectedState", reinterpret_cast<const void*>(&FakeConnectedState)},
         {"wininet.dll", "InternetCheckConnectionA", reinterpret_cast<const void*>(&FakeCheckConnection)},
@@ -245,7 +354,55 @@ void CheckLibrary(const char* given, bool unwind_as_windows) {
         bool ok = result == 0 && written_ok && handles_ok;
         Check(ok, (std::string(c.what) + (ok ? "" : " (" + seen + ")")).c_str());
     }
+    Check(wtest::ControlFlowChecks() > cfg_before, "the library's indirect calls went through the CFG checker");
+#if defined(__i386__)
+    Check(wtest::SafeSehHandlersChecked() > seh_before,
+          "the guard's handler was met on the chain and found in the SafeSEH table");
+#else
+    (void)seh_before;
+#endif
     FreeLibrary(dll);
+}
+
+// --overrun: a property read whose stand-in overwrites the cookie while the
+// entry's buffer for it is on the stack, as an overrun of that buffer would.
+// The check of the first protected frame to return must end the process:
+// exit code STATUS_STACK_BUFFER_OVERRUN, and nothing raised that a handler
+// (this vectored one, or a guard) could see and carry on from.
+uintptr_t* g_cookie = nullptr;
+UINT WINAPI OverrunGetProperty(ULONG, const char*, char* value, DWORD* size) {
+    *g_cookie ^= 0x5A5A;
+    if (value != nullptr && size != nullptr && *size > 0) value[0] = '\0';
+    if (size != nullptr) *size = 0;
+    return 0;
+}
+LONG CALLBACK ReportRaised(EXCEPTION_POINTERS* e) {
+    std::printf("raised %08lx\n", static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode));
+    std::fflush(stdout);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+int Overrun(const char* library) {
+    HMODULE dll = LoadLibraryA(WindowsPath(library).c_str());
+    if (dll == nullptr) return 2;
+    g_cookie = wtest::StackCookieSlot(dll);
+    if (g_cookie == nullptr) return 2;
+    wtest::PatchImport(dll, "msi.dll", "MsiGetPropertyA", reinterpret_cast<const void*>(&OverrunGetProperty));
+    wtest::PatchImport(dll, "msi.dll", "MsiSetPropertyA", reinterpret_cast<const void*>(&FakeSetProperty));
+    AddVectoredExceptionHandler(1, &ReportRaised);
+    auto entry = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_GetProductInstallState@4")));
+    if (entry == nullptr) return 2;
+    entry(0x1001);
+    std::printf("returned\n");
+    return 0;
+}
+
+void CheckOverrunEndsProcess(const char* library) {
+    std::string output;
+    DWORD code = RunSelf("--overrun \"" + WindowsPath(library) + "\"", &output);
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    Check(code == 0xC0000409 && output.empty(),
+          ("a cookie found overwritten ends the process at once with STATUS_STACK_BUFFER_OVERRUN, nothing raised "
+           "(exit " + Hex(code) + (output.empty() ? "" : ", printed: " + output) + ")").c_str());
 }
 
 // Every case of the guard alone, then (given the library) inside its entries.
@@ -275,6 +432,11 @@ void RunCases(const char* library, bool unwind_as_windows) {
     Check(all_zero && g_exceptions == kRounds, "200 faults in a row: each raised, each gives 0, the stack holds");
     Check(ChainHead() == chain_before, "the handler chain is as it was");
 
+    // The guard's hand-written call of its body goes through CFG's check.
+    unsigned long checks = wtest::ControlFlowChecks();
+    plat::RunGuarded(&ReturnsSeven, nullptr);
+    Check(wtest::ControlFlowChecks() == checks + 1, "the guard calls its body through the CFG check");
+
     if (library != nullptr) {
         CheckLibrary(library, unwind_as_windows);
         Check(ChainHead() == chain_before, "the handler chain is as it was after the library's entries");
@@ -285,9 +447,16 @@ void RunCases(const char* library, bool unwind_as_windows) {
 
 int main(int argc, char** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    if (argc == 3 && std::strcmp(argv[1], "--cookie") == 0) {
+        HMODULE dll = LoadLibraryA(WindowsPath(argv[2]).c_str());
+        std::printf("%s\n", Hex(dll != nullptr ? SeedAsOldWindows(dll) : 0).c_str());
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--overrun") == 0) return Overrun(argv[2]);
     const char* library = argc > 1 ? argv[1] : nullptr;
 
     RunCases(library, false);
+    if (library != nullptr) CheckOverrunEndsProcess(library);
 
 #if defined(__i386__)
     // The same cases with RtlUnwind returning as on x86 Windows, for this

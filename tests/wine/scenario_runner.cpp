@@ -44,6 +44,7 @@
 #include "host/installer_property.h"
 #include "host_util.h"
 #include "page_catch.h"
+#include "image_checks.h"
 #include "import_patch.h"
 #include "prereq_stage.h"
 #include "resources.h"
@@ -583,6 +584,14 @@ int main(int argc, char** argv)
     HMODULE dll = LoadLibraryA(path);
     if (!dll) {
         std::printf("FAIL cannot load %s (error %lu)\n", path, static_cast<unsigned long>(GetLastError()));
+        std::printf("wine: 0 passed, 1 failed, 0 skipped\n");
+        return 1;
+    }
+    // Every indirect call the library makes is checked against its CFG
+    // function table, as Windows 8.1 and later check it (image_checks.h).
+    std::string cfg_why;
+    if (!wtest::EnforceControlFlowGuard(dll, &cfg_why)) {
+        std::printf("FAIL Control Flow Guard cannot be enforced: %s\n", cfg_why.c_str());
         std::printf("wine: 0 passed, 1 failed, 0 skipped\n");
         return 1;
     }

@@ -19,6 +19,16 @@
 // which stdcall keeps: the record's address is read again from the stack, and
 // everything the caller of rov_guard_call needs comes from that frame.
 //
+// Windows calls a handler on the FS:[0] chain only when the image it lies in
+// lists it in its SafeSEH table (src/frame/image_guards.c): `.safeseh` below
+// enters rov_guard_handler there, the only handler the library registers.
+//
+// The body is called through Control Flow Guard's check, as the compiler calls
+// every other pointer: __guard_check_icall_fptr (x86, the target in ECX, which
+// the check keeps) or __guard_dispatch_icall_fptr (x86-64, the target in RAX).
+// A body that is not one of the image's address-taken functions is refused
+// there by a loader that enforces CFG.
+//
 // x86-64: there is no chain; handlers hang off the unwind tables. rov_guard_call
 // declares rov_guard_handler as its language-specific handler (.seh_handler), so
 // the dispatcher calls it when an exception unwinds past the body without being
@@ -56,6 +66,13 @@ EXCEPTION_DISPOSITION __cdecl rov_guard_handler(EXCEPTION_RECORD* record, void* 
 [[noreturn]] void __cdecl rov_guard_unwind(GuardRecord* record, EXCEPTION_RECORD* exception);
 }
 
+// The handler's entry in the image's SafeSEH table. A test program linked by
+// GNU ld (tests/wine) has no such table and would take the entry for a section
+// of its own: it builds its copy of the guard without it.
+#if !defined(ROVENDAL_GUARD_WITHOUT_SAFESEH)
+asm(".safeseh _rov_guard_handler");
+#endif
+
 // int32_t rov_guard_call(GuardedBody body, void* context), cdecl.
 asm(R"(
     .text
@@ -71,8 +88,10 @@ _rov_guard_call:
     pushl $_rov_guard_handler   # GuardRecord.handler
     pushl %fs:0                 # GuardRecord.previous
     movl %esp, %fs:0
+    movl 8(%ebp), %ecx          # body, checked before it is called
+    call *___guard_check_icall_fptr
     pushl 12(%ebp)              # context
-    call *8(%ebp)               # body(context): result in eax
+    call *%ecx                  # body(context): result in eax
     addl $4, %esp
 _rov_guard_leave:
     movl (%esp), %ecx           # unlink the record
@@ -132,9 +151,9 @@ rov_guard_call:
     .seh_stackalloc 40
     .seh_endprologue
     .seh_handler rov_guard_handler, @except
-    movq %rcx, %rax
+    movq %rcx, %rax             # body, checked on the way
     movq %rdx, %rcx             # context
-    call *%rax                  # body(context): result in eax
+    call *__guard_dispatch_icall_fptr(%rip)  # body(context): result in eax
     nop
 rov_guard_leave:
     addq $40, %rsp
