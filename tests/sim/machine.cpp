@@ -367,6 +367,40 @@ bool Machine::reparse_point(const std::string& path, const std::string& target, 
     return true;
 }
 
+bool Machine::junction_in_place(const std::string& path, const std::string& target) {
+    FileNode* node = stored_file(path);
+    if (node == nullptr || !node->IsDirectory() || !node->children.empty() || node->reparse != FileNode::Reparse::None) {
+        return false;
+    }
+    node->attributes |= plat::kAttrReparsePoint;
+    node->reparse = FileNode::Reparse::MountPoint;
+    node->reparse_relative = false;
+    node->reparse_name = "\\??\\" + target;
+    return true;
+}
+
+bool Machine::remove_file(const std::string& path) {
+    FileNode* node = find_file(path);
+    if (node == nullptr || node->IsDirectory() || node->in_use || node->holds > 0) return false;
+    return unlink(node);
+}
+
+bool Machine::unlink(const FileNode* node) {
+    std::vector<FileNode*> folders{&files};
+    while (!folders.empty()) {
+        FileNode* folder = folders.back();
+        folders.pop_back();
+        for (auto it = folder->children.begin(); it != folder->children.end(); ++it) {
+            if (it->get() == node) {
+                folder->children.erase(it);
+                return true;
+            }
+            folders.push_back(it->get());
+        }
+    }
+    return false;
+}
+
 uint32_t Machine::attributes(const std::string& path) const {
     FileNode* node = find_file(path);
     return node == nullptr ? plat::kInvalidAttributes : node->attributes;

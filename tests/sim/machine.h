@@ -201,8 +201,19 @@ public:
     // there. False, changing nothing, when what is there is held (OpenEntry with
     // EntryAccess::Hold): it can be neither removed nor renamed.
     bool reparse_point(const std::string& path, const std::string& target, bool symbolic_link, bool folder);
-    // Called as a file delete starts, after whatever the entry checked first: a
-    // test plants a link here, as another program could.
+    // Makes the empty plain folder at path a junction to target in place, as
+    // its owner can with FSCTL_SET_REPARSE_POINT: that asks only to write
+    // attributes, which a hold (sharing reading only) does not keep out. False
+    // when path is not an empty folder without a reparse point.
+    bool junction_in_place(const std::string& path, const std::string& target);
+    // Deletes the file at path as another program would (DeleteFileA, its
+    // folders followed): false when it is missing, a folder, held or in use.
+    bool remove_file(const std::string& path);
+    // Takes node out of the folder that lists it; false when no folder does.
+    bool unlink(const FileNode* node);
+    // Called as a file delete starts (by name, or through a handle with the
+    // path it was opened by), after whatever the entry checked first: a test
+    // plants a link here, as another program could.
     std::function<void(Machine&, const std::string&)> before_remove;
     std::string system_dir = "C:\\WINDOWS\\system32";
     std::string windows_dir = "C:\\WINDOWS";  // GetSystemWindowsDirectoryA; "" makes the query fail

@@ -119,6 +119,17 @@ int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     return MessageBoxA(owner, text, caption, type);
 }
 
+// Files the library deleted by name (through its import of DeleteFileA). The
+// profile walk deletes through the handle it checked, never by name: a name
+// opened after the check could lead, by then, through a junction elsewhere.
+std::vector<std::string> g_deleted_by_name;
+
+BOOL WINAPI RecordDeleteFile(LPCSTR path)
+{
+    g_deleted_by_name.push_back(path ? path : "(null)");
+    return DeleteFileA(path);
+}
+
 // The shell calls and message boxes of the call against the scenario's lists.
 std::string CheckShown(const scn::Scenario& s)
 {
@@ -317,6 +328,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
         pages->Clear();
     g_shell_calls.clear();
     g_box_types.clear();
+    g_deleted_by_name.clear();
     FILETIME before, after;
     GetSystemTimeAsFileTime(&before);
     host::HostEnter(s.name.c_str());
@@ -352,6 +364,8 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
                      (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"") + ";";
     }
     wrong += wstage::CheckAfter(s, before, after) + CheckShown(s);
+    if (s.call.entry == kProfileWalk && !g_deleted_by_name.empty())
+        wrong += " deleted " + g_deleted_by_name[0] + " by name, not through the handle it checked;";
     if (pages)
         wrong += ComparePages(*pages, s);
     prereq.Reset();
@@ -780,6 +794,7 @@ int main(int argc, char** argv)
     }
     wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecute));
     wtest::PatchImport(dll, "user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&RecordMessageBox));
+    wtest::PatchImport(dll, "kernel32.dll", "DeleteFileA", reinterpret_cast<const void*>(&RecordDeleteFile));
 
     const std::vector<scn::Scenario> all = scn::AllScenarios();
 
