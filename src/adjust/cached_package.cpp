@@ -13,9 +13,14 @@ const char kPackage[] = "Bin\\inst\\PVBin.msi";
 const char kMessage[] = "Please delete the following file Before installation.\n ";
 const char kCaption[] = "File Need to Remove";
 
-// The installer's UILevel in an installation without a user interface
-// (msiexec /qn): nobody is there to answer a box.
-const char kSilentUiLevel[] = "2";
+// The installer's UILevel values at which a custom action may ask the user:
+// Full UI (5) and Reduced UI (4). Windows Installer itself shows no dialog of
+// an action below them; at Basic UI (3: msiexec /qb, /passive, unattended with
+// a progress bar) and without UI (2: /qn) nobody is there to answer a box,
+// often not even on a desktop anyone sees (an installation run as the system
+// account).
+const char kFullUiLevel[] = "5";
+const char kReducedUiLevel[] = "4";
 
 }  // namespace
 
@@ -33,12 +38,13 @@ uint32_t body::RemoveBinFile(plat::InstallerHandle session) {
     if (plat::RemoveFile(path)) return 0;
 
     rov::WriteProperty(session, "QKPVBinExists", "1");
-    // In an installation without a user interface the box would wait, unseen,
-    // for ever and the installation with it; the property tells the package.
+    // Below Reduced UI the box would wait, unseen, for ever and the
+    // installation with it; the property alone tells the package. A level that
+    // cannot be read is taken as one nobody answers.
     char ui_level[8];
-    bool silent = rov::ReadProperty(session, "UILevel", ui_level, sizeof(ui_level)) &&
-                  rov::TextEqual(ui_level, kSilentUiLevel);
-    if (silent) return 0;
+    bool asks = rov::ReadProperty(session, "UILevel", ui_level, sizeof(ui_level)) &&
+                (rov::TextEqual(ui_level, kFullUiLevel) || rov::TextEqual(ui_level, kReducedUiLevel));
+    if (!asks) return 0;
     // Room for the message with any path that fits the path limit: the user
     // sees the whole path to delete. The box runs in the installer's
     // custom-action server, which is not the foreground process: without these

@@ -30,8 +30,9 @@ bool ProfilesRoot(char* root) {
 }
 
 // Reparse points followed on the way down one profile before it is given up
-// (a loop of them would never end; Windows itself stops at 63). The way through
-// Vista's compatibility junctions takes two.
+// (a loop of them would never end; Windows XP and Server 2003 stop after 31,
+// later Windows after 63). The way through Vista's compatibility junctions
+// takes two.
 const unsigned kMaxTurns = 8;
 // Folders held at once: the profile folder and those on the way below it.
 const unsigned kMaxHeld = 12;
@@ -67,13 +68,15 @@ private:
 // What one part of the way is, opened as itself.
 enum class Found { Nothing, Folder, File, Link };
 
-// Opens the entry at path without following it. A folder is held (added to
+// Opens the entry at path without following it; the last part of the way,
+// the file to delete, with the right to delete it. A folder is held (added to
 // held); a file is held in *file for the caller; a reparse point's target is
 // put in target and the link closed. Nothing: missing, unreadable, or a folder
 // or file that cannot be held (a folder that refuses listing is walked only as
-// a reparse point, as Windows' compatibility junctions are).
-Found Examine(const char* path, HeldFolders* held, plat::FileHandle* file, char* target) {
-    plat::FileHandle entry = plat::OpenEntry(path, plat::EntryAccess::Hold);
+// a reparse point, as Windows' compatibility junctions are; a last part that
+// does not open to be deleted is left in place).
+Found Examine(const char* path, bool last, HeldFolders* held, plat::FileHandle* file, char* target) {
+    plat::FileHandle entry = plat::OpenEntry(path, last ? plat::EntryAccess::Delete : plat::EntryAccess::Hold);
     bool holding = entry != nullptr;
     if (!holding) entry = plat::OpenEntry(path, plat::EntryAccess::Look);
     if (entry == nullptr) return Found::Nothing;
@@ -121,19 +124,17 @@ const char* PartBelow(const char* target, const char* folder) {
 // path finally deleted is made of the profile folder and plain folders below
 // it, none of them a reparse point.
 //
-// What is left between the check and the delete: Windows 2000 deletes only by
-// name (deleting through the checked handle needs Vista; an open that deletes
-// on close deletes whatever it reached, before it could be checked), so each
-// folder on that path stays held open, sharing reading only, from its check
-// until the delete is done. Held, it can be neither renamed nor removed nor
-// replaced by a link; a folder that holds anything cannot be made a junction
-// in place, and each one holds the next. The file is held too and let go just
-// before the delete, which must open it. In the instant between, its owner
-// could remove it and, where the file system accepts an attribute writer's
-// request to make the emptied folder a junction (a hold keeps out only writers
-// of data), plant one that the delete would follow. A file swapped for a link
-// in that instant is harmless: DeleteFileA removes a link itself, never what
-// it leads to.
+// Nothing is left between the check and the delete. The file is opened as
+// itself (a link is not followed) with the right to delete it, checked
+// through that handle to be a plain file, and marked for deletion through the
+// same handle (ntdll's file disposition, which Windows 2000 has too): nothing
+// is opened by name after the check. Each folder on the way stays held open,
+// sharing reading only, from its check until the delete is done, so none can
+// be renamed, removed or replaced by a link; the file, held by the open that
+// deletes it, cannot be removed so that its emptied folder is made a
+// junction (a hold keeps out only writers of data, not the attribute writer
+// that plants a junction in an empty folder). An open that deletes on close
+// is not used: it would delete whatever it reached before it could be checked.
 void DeleteInsideProfile(const char* profile, const char* product_folder) {
     char rest[plat::kMaxPath];  // the names still to walk, joined by backslashes
     if (!rov::TextJoin(rest, sizeof(rest), {kShortcutsBefore, product_folder, kShortcutsAfter})) return;
@@ -141,7 +142,7 @@ void DeleteInsideProfile(const char* profile, const char* product_folder) {
     plat::FileHandle unused = nullptr;
     char target[plat::kMaxPath];
     // The profile folder itself must be a folder, not a link to one elsewhere.
-    if (Examine(profile, &held, &unused, target) != Found::Folder) {
+    if (Examine(profile, false, &held, &unused, target) != Found::Folder) {
         if (unused != nullptr) plat::CloseFile(unused);
         return;
     }
@@ -159,7 +160,7 @@ void DeleteInsideProfile(const char* profile, const char* product_folder) {
         }
         char next[plat::kMaxPath];
         plat::FileHandle file = nullptr;
-        switch (Examine(path, &held, &file, target)) {
+        switch (Examine(path, *after == '\0', &held, &file, target)) {
             case Found::Nothing:
                 return;
             case Found::Folder:
@@ -168,8 +169,10 @@ void DeleteInsideProfile(const char* profile, const char* product_folder) {
                 rov::TextCopy(walked, sizeof(walked), path);
                 break;
             case Found::File:
+                // Deleted through the handle it was checked on; a file on
+                // the way, where a folder should be, ends the walk.
+                if (*after == '\0') plat::DeleteEntry(file);
                 plat::CloseFile(file);
-                if (*after == '\0') plat::RemoveFile(path);
                 return;
             case Found::Link: {
                 const char* below = PartBelow(target, profile);

@@ -1,6 +1,7 @@
-// Every export, made from the entry list: the entry's body, then the release of
-// the system libraries bound for the call (platform/bound_libraries.h). The
-// bodies return on many paths; this is the one place all of them pass.
+// Every export, made from the entry list: the entry's body inside the call's
+// own bindings of the system libraries (platform/bound_libraries.h), released
+// as it returns. The bodies return on many paths; this is the one place all of
+// them pass.
 #include "frame/entries.h"
 #include "platform/bound_libraries.h"
 
@@ -15,8 +16,10 @@
 
 #define ROV_DEFINE_EXPORT(name, bytes, kind)                 \
     extern "C" ROV_SIGNATURE_##kind(ROV_ENTRY, name) {       \
+        plat::CallBindings call;                             \
+        plat::BeginCall(&call);                              \
         auto result = body::name(ROV_ARGS_##kind);           \
-        plat::ReleaseBoundLibraries();                       \
+        plat::EndCall(&call);                                \
         return result;                                       \
     }
 ROV_ENTRIES(ROV_DEFINE_EXPORT)

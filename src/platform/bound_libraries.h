@@ -5,23 +5,43 @@
 // machine that lacks one of them, and a script host, which loads the library
 // afresh for every call, would pay for loading all three on every call. The
 // platform layer binds each of them by its full path in the Windows system
-// folder the first time an operation of this call needs it (so a copy planted
-// beside the host program is never the one loaded) and keeps it until
-// ReleaseBoundLibraries. A library or function that cannot be bound makes the
-// operation fail as the Windows call itself fails.
+// folder the first time an operation of a call needs it (so a copy planted
+// beside the host program is never the one loaded) and keeps it until that
+// call ends. A library or function that cannot be bound makes the operation
+// fail as the Windows call itself fails.
 //
-// - ReleaseBoundLibraries: releases every library bound since the last release.
-//   Every export calls it once, as the last thing before it returns
-//   (frame/exports.cpp), so nothing stays bound between calls and a call binds
-//   each library at most once.
+// Each call owns its bindings, kept on the export's own stack
+// (frame/exports.cpp):
 //
-// The binding lives in one process-wide table, as the hosts call one entry at
-// a time: the installer runs custom actions one after another, the script
-// runtime from its one thread.
+//   plat::CallBindings call;
+//   plat::BeginCall(&call);
+//   ... the entry's body ...
+//   plat::EndCall(&call);
+//
+// - BeginCall: from now on this thread's operations bind into *call. A call
+//   made on the same thread while another is in progress (a host's callback
+//   that calls an export from inside a bound library's function) runs inside
+//   it: its own bindings until its EndCall, then the outer call's again.
+// - EndCall: releases exactly what *call bound, once each.
+//
+// Between the two a call binds each library at most once (a missing library
+// is tried once per call). Windows Installer runs custom actions on threads
+// of their own, an asynchronous action while others of the same loaded
+// library run, and a script host may call from several threads: no call ever
+// releases, or sees half made, a binding of another call.
 #pragma once
 
 namespace plat {
 
-void ReleaseBoundLibraries();
+enum BoundLibrary { kInstallerLibrary, kVersionLibrary, kInternetLibrary, kBoundLibraryCount };
+
+struct CallBindings {
+    CallBindings* outer;               // the same thread's call this one runs inside, or nullptr
+    void* module[kBoundLibraryCount];  // each library bound for this call; nullptr: none
+    bool tried[kBoundLibraryCount];    // binding was tried (a missing library is not tried again)
+};
+
+void BeginCall(CallBindings* call);
+void EndCall(CallBindings* call);
 
 }  // namespace plat

@@ -1,6 +1,6 @@
 // The file system: wildcard search, attributes, full paths, last-write times,
 // deleting files, and entries opened as themselves with where a reparse point
-// leads (kernel32).
+// leads (kernel32), deleted through the handle they were checked on (ntdll).
 //
 // Contract the callers rely on, as FindFirstFileA / GetFileAttributesA give it:
 // - FindFirst takes a pattern "folder\name" whose last part may hold "?" (one
@@ -46,7 +46,11 @@
 //   and shares reading only: while it is open no other program can delete,
 //   rename or write the entry; it fails where security denies reading the
 //   data (Windows' own compatibility junctions deny listing to everyone) or
-//   another program holds the entry open for writing or deleting. nullptr
+//   another program holds the entry open for writing or deleting.
+//   EntryAccess::Delete holds it the same way but asks for the right to
+//   delete it rather than to read its data: it fails where neither the
+//   entry's security nor its folder's lets the caller delete it, or another
+//   program has it open for writing or without sharing deletion. nullptr
 //   when nothing is at path or it does not open. Closed with CloseFile.
 // - EntryAttributes: the opened entry's attribute bits, kAttrReparsePoint on a
 //   reparse point; kInvalidAttributes when they cannot be read.
@@ -59,6 +63,16 @@
 //   (a volume named by its GUID, an object-manager folder such as
 //   "\RPC Control"), a target holding characters the ANSI code page lacks,
 //   and one that does not fit capacity.
+//
+// Contract the callers rely on, as NtSetInformationFile with
+// FileDispositionInformation gives it (ntdll.dll, mapped into every process
+// from Windows NT on; found with GetModuleHandleA and GetProcAddress, never
+// loaded):
+// - DeleteEntry: marks the entry opened with EntryAccess::Delete for deletion
+//   through that handle; it goes as the handle is closed. What is deleted is
+//   the entry the handle was opened on, whatever has become of the path since.
+//   False, deleting nothing, when it cannot be deleted (read-only, a folder
+//   that is not empty) or the entry was not opened to delete.
 #pragma once
 
 #include "platform/types.h"
@@ -100,10 +114,11 @@ void CloseFile(FileHandle file);
 
 bool RemoveFile(const char* path);
 
-enum class EntryAccess { Look, Hold };
+enum class EntryAccess { Look, Hold, Delete };
 FileHandle OpenEntry(const char* path, EntryAccess access);
 uint32_t EntryAttributes(FileHandle entry);
 bool EntryReparseTarget(FileHandle entry, const char* path, char* target, uint32_t capacity);
+bool DeleteEntry(FileHandle entry);
 
 // ERROR_INVALID_NAME, for a path that cannot be made whole.
 const uint32_t kErrInvalidName = 123;

@@ -68,3 +68,50 @@ TEST(MissingLibrary, EachCallBindsAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second export runs from inside a function of a library the first call
+// bound (as a host's callback could, on the same thread): the first call keeps
+// its library to the end and finds what it finds alone, and every library each
+// call bound is released once, by that call.
+TEST(CallBindings, AnExportInsideABoundLibraryLeavesTheOuterCallsBinding) {
+    struct Case {
+        const char* outer;
+        const char* inner;
+        const char* inside;  // the outer call's library function the inner call runs from
+    };
+    const Case cases[] = {
+        {"product_marquel", "marquel_a", "MsiGetPropertyA"},           // the same library
+        {"product_marquel", "dx9c_revision_903", "MsiGetPropertyA"},   // the same and another
+        {"dx9c_revision_903", "product_marquel", "GetFileVersionInfoSizeA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.inner) + " inside " + c.outer + "'s " + c.inside);
+        const scn::Scenario& outer = Shared(c.outer);
+        const scn::Scenario& inner = Shared(c.inner);
+        sim::Machine m;
+        native::Stage(outer.machine, m);
+        native::Stage(inner.machine, m);
+        bool ran = false;
+        int32_t inner_result = -1;
+        m.inside_library = [&](sim::Machine& machine, const std::string& function) {
+            if (ran || function != c.inside) return;
+            ran = true;
+            inner_result = native::Invoke(inner.call, machine);
+        };
+        EXPECT_EQ(native::Invoke(outer.call, m), outer.expect.result.value_or(0));
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(inner_result, inner.expect.result.value_or(0));
+        for (const scn::Property& p : outer.expect.properties) EXPECT_EQ(m.property(p.name), p.value) << p.name;
+        for (const scn::Property& p : inner.expect.properties) EXPECT_EQ(m.property(p.name), p.value) << p.name;
+        EXPECT_EQ(m.unloaded_calls, std::vector<std::string>{});
+        std::vector<std::string> loads = m.library_loads, releases = m.library_releases;
+        std::sort(loads.begin(), loads.end());
+        std::sort(releases.begin(), releases.end());
+        EXPECT_EQ(releases, loads);
+        EXPECT_EQ(m.open_libraries, 0);
+    }
+}
+
+}  // namespace

@@ -15,12 +15,14 @@ std::string Release(const rov::DirectXVersion& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + v.letter;
 }
 
-// The ladder runs inside an export, which releases the version library it
-// bound; called directly, the test releases it in the export's place.
+// The ladder runs inside an export's call, which binds the version library
+// and releases it; called directly, the test makes the call in its place.
 std::string Detect() {
     rov::DirectXVersion v{99, 99, 'x'};
+    plat::CallBindings call;
+    plat::BeginCall(&call);
     rov::DetectDirectXVersion(&v);
-    plat::ReleaseBoundLibraries();
+    plat::EndCall(&call);
     return Release(v);
 }
 

@@ -112,9 +112,8 @@ TEST(DeleteHoltrunKeyboardShortcuts, EveryCallWalksAllProfiles) {
 }
 
 // Another program turns a folder on the way into a junction, or the file into
-// a link, after the walk checked them and before the delete: the folders are
-// still held, so they cannot be replaced, and a link in the file's place loses
-// only itself.
+// a link, after the walk checked them and before the delete: the folders and
+// the file are still held, so none can be replaced.
 TEST(DeleteHoltrunKeyboardShortcuts, LinksPlantedBeforeTheDeleteLeadNowhere) {
     const std::string folder = "C:\\Users\\Bob\\Local Settings\\Application Data\\Quenrow\\Holtrun";
     const std::string file = folder + "\\keyboard shortcuts.txt";
@@ -127,7 +126,7 @@ TEST(DeleteHoltrunKeyboardShortcuts, LinksPlantedBeforeTheDeleteLeadNowhere) {
     } cases[] = {
         {"a folder on the way", "C:\\Users\\Bob\\Local Settings\\Application Data\\Quenrow", true, false},
         {"the file's folder", folder, true, false},
-        {"the file", file, false, true},
+        {"the file", file, false, false},
     };
     for (const Case& c : cases) {
         sim::Machine m;
@@ -142,9 +141,36 @@ TEST(DeleteHoltrunKeyboardShortcuts, LinksPlantedBeforeTheDeleteLeadNowhere) {
         EXPECT_EQ(DeleteHoltrunKeyboardShortcuts("Holtrun"), 0);
         EXPECT_EQ(planted, c.planted_ok) << c.what;
         EXPECT_NE(m.stored_file(precious), nullptr) << c.what << ": the file elsewhere must stay";
-        EXPECT_EQ(m.stored_file(file), nullptr) << c.what << ": Bob's file, or the link in its place, is deleted";
+        EXPECT_EQ(m.stored_file(file), nullptr) << c.what << ": Bob's file is deleted";
         EXPECT_EQ(m.open_handles(), 0) << c.what;
     }
+}
+
+// Between the check and the delete Bob removes his file and makes its emptied
+// folder a junction in place into a folder of the system (a hold on the
+// folder does not keep out that attribute write). The delete goes through the
+// handle the check was made on, so it reaches Bob's file or nothing: the
+// file elsewhere stays, and Bob's file, held until its delete, cannot be
+// taken away first.
+TEST(DeleteHoltrunKeyboardShortcuts, AFolderMadeAJunctionBeforeTheDeleteLeadsNowhere) {
+    const std::string folder = "C:\\Users\\Bob\\Local Settings\\Application Data\\Quenrow\\Holtrun";
+    const std::string file = folder + "\\keyboard shortcuts.txt";
+    const std::string precious = "C:\\Windows\\Holtrun\\keyboard shortcuts.txt";
+    sim::Machine m;
+    m.special_folder(0x28, "C:\\Users\\Bob");
+    m.file(file).file(precious);
+    bool removed = false, planted = false;
+    m.before_remove = [&](sim::Machine& machine, const std::string& path) {
+        if (path != file) return;
+        removed = machine.remove_file(file);
+        planted = machine.junction_in_place(folder, "C:\\Windows\\Holtrun");
+    };
+    EXPECT_EQ(DeleteHoltrunKeyboardShortcuts("Holtrun"), 0);
+    EXPECT_NE(m.stored_file(precious), nullptr) << "the file elsewhere must stay";
+    EXPECT_FALSE(removed) << "Bob's file was let go before its delete";
+    EXPECT_FALSE(planted);
+    EXPECT_EQ(m.stored_file(file), nullptr);
+    EXPECT_EQ(m.open_handles(), 0);
 }
 
 // A reparse point's data as Windows keeps it, read back as the DOS path it

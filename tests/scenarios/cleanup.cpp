@@ -244,23 +244,25 @@ std::vector<Scenario> CleanupScenarios() {
         absent.files = {{kPresvia + "Bin\\inst\\"}};
         s.push_back(Leaves("cached_package_absent", absent, remove, Files({}, {{"QKPVBinExists", ""}})));
 
-        // The box is shown in an installation with a user interface (UILevel
-        // 5 full, 3 basic). Without one (UILevel 2, msiexec /qn) nobody could
-        // answer it and the installation would wait for ever: the property
-        // alone tells the package.
-        Machine held = m;
-        held.files[0].in_use = true;
-        held.properties = {{"INSTALLDIR", kPresvia}, {"UILevel", "5"}};
-        Expect told = Files({{package, kArchive}}, {{"QKPVBinExists", "1"}});
-        told.message_boxes = {{kMessage + package, kCaption, kBoxType}};
-        s.push_back(Leaves("cached_package_in_use", held, remove, told));
-        Machine basic = held;
-        basic.properties[1].value = "3";
-        s.push_back(Leaves("cached_package_in_use_basic_ui", basic, remove, told));
-        Machine silent = held;
-        silent.properties[1].value = "2";
-        s.push_back(Leaves("cached_package_in_use_silent", silent, remove,
-                           Files({{package, kArchive}}, {{"QKPVBinExists", "1"}})));
+        // The box is shown only where Windows Installer shows an action's
+        // dialogs: Full UI (5) and Reduced UI (4). At Basic UI (3, msiexec /qb)
+        // and without UI (2, /qn) nobody could answer it and the installation
+        // would wait for ever; a level that is unset or does not read as one
+        // of those asks nobody either. The property alone tells the package.
+        struct UiLevel { const char* name; const char* value; bool box; };
+        const UiLevel levels[] = {
+            {"full_ui", "5", true},           {"reduced_ui", "4", true},
+            {"basic_ui", "3", false},         {"silent", "2", false},
+            {"no_ui_level", "", false},       {"ui_level_unreadable", "5555555555555", false},
+        };
+        for (const UiLevel& level : levels) {
+            Machine held = m;
+            held.files[0].in_use = true;
+            held.properties = {{"INSTALLDIR", kPresvia}, {"UILevel", level.value}};
+            Expect told = Files({{package, kArchive}}, {{"QKPVBinExists", "1"}});
+            if (level.box) told.message_boxes = {{kMessage + package, kCaption, kBoxType}};
+            s.push_back(Leaves(std::string("cached_package_in_use_") + level.name, held, remove, told));
+        }
 
         Machine fixed = m;
         fixed.files[0].attributes_fixed = true;

@@ -1,16 +1,29 @@
-// Libraries bound for a call on the simulated machine (Machine::bind): the
-// export's release closes each one that loaded.
+// Libraries bound for a call on the simulated machine (Machine::bind): each
+// export's call binds into its own record, innermost first, and its end
+// releases what that call loaded.
 #include "platform/bound_libraries.h"
 #include "sim/machine.h"
 
 namespace plat {
 
-void ReleaseBoundLibraries() {
+void BeginCall(CallBindings* call) {
     sim::Machine& m = sim::current();
-    for (const auto& b : m.bound) {
-        if (b.second) --m.open_libraries;
+    *call = CallBindings{};
+    call->outer = m.call;
+    m.call = call;
+}
+
+void EndCall(CallBindings* call) {
+    sim::Machine& m = sim::current();
+    for (int i = 0; i < kBoundLibraryCount; ++i) {
+        if (call->module[i] == nullptr) continue;
+        const std::string name = sim::kBoundFiles[i];
+        --m.open_libraries;
+        --m.library_references[name];
+        m.library_releases.push_back(name);
+        call->module[i] = nullptr;
     }
-    m.bound.clear();
+    m.call = call->outer;
 }
 
 }  // namespace plat

@@ -188,6 +188,9 @@ bool FullPathName(const char* path, char* buffer, uint32_t capacity) {
 struct FileObject {
     sim::FileNode* node;
     bool held = false;  // counted in the node's holds until closed
+    bool may_delete = false;      // opened with EntryAccess::Delete
+    bool delete_on_close = false;  // DeleteEntry marked it
+    std::string path;             // as it was opened
 };
 
 FileHandle OpenForWriting(const char* path) {
@@ -208,8 +211,10 @@ bool SetWriteTime(FileHandle file, uint64_t utc_file_time) {
 
 void CloseFile(FileHandle file) {
     if (file == nullptr) return;
+    sim::Machine& m = sim::current();
     if (file->held) --file->node->holds;
-    --sim::current().open_files;
+    if (file->delete_on_close) m.unlink(file->node);
+    --m.open_files;
     delete file;
 }
 
@@ -238,11 +243,22 @@ FileHandle OpenEntry(const char* path, EntryAccess access) {
     sim::Machine& m = sim::current();
     sim::FileNode* node = m.find_file(path == nullptr ? "" : path);
     if (node == nullptr) return nullptr;
-    bool hold = access == EntryAccess::Hold;
-    if (hold && (node->in_use || node->denies_reading)) return nullptr;
+    bool hold = access != EntryAccess::Look;
+    if (hold && node->in_use) return nullptr;
+    if (access == EntryAccess::Hold && node->denies_reading) return nullptr;
     if (hold) ++node->holds;
     ++m.open_files;
-    return new FileObject{node, hold};
+    return new FileObject{node, hold, access == EntryAccess::Delete, false, path};
+}
+
+bool DeleteEntry(FileHandle entry) {
+    if (entry == nullptr || !entry->may_delete) return false;
+    sim::Machine& m = sim::current();
+    if (m.before_remove) m.before_remove(m, entry->path);
+    const sim::FileNode* node = entry->node;
+    if ((node->attributes & kAttrReadOnly) != 0 || (node->IsDirectory() && !node->children.empty())) return false;
+    entry->delete_on_close = true;
+    return true;
 }
 
 uint32_t EntryAttributes(FileHandle entry) {

@@ -84,17 +84,36 @@ Machine::Machine() {
     // A live system always lists some processes of its own.
     for (const char* name : {"[System Process]", "System", "explorer.exe"}) process(name);
     g_current = this;
+    call = &own_call_;
 }
 
+const char* const kBoundFiles[plat::kBoundLibraryCount] = {"msi.dll", "version.dll", "wininet.dll"};
+
 bool Machine::bind(const std::string& library, const char* function) {
-    auto it = bound.find(library);
-    if (it == bound.end()) {
-        library_loads.push_back(library);
-        bool loaded = libraries.count(library) != 0;
-        if (loaded) ++open_libraries;
-        it = bound.emplace(library, loaded).first;
+    int index = 0;
+    while (index < plat::kBoundLibraryCount && Upper(kBoundFiles[index]) != Upper(library)) ++index;
+    if (index == plat::kBoundLibraryCount) {
+        std::fprintf(stderr, "%s is not bound per call\n", library.c_str());
+        std::abort();
     }
-    return it->second && libraries.at(library).count(function) != 0;
+    if (!call->tried[index]) {
+        call->tried[index] = true;
+        library_loads.push_back(library);
+        if (libraries.count(library) != 0) {
+            ++open_libraries;
+            ++library_references[library];
+            call->module[index] = &libraries.at(library);  // any mark that it loaded
+        }
+    }
+    if (call->module[index] == nullptr || libraries.at(library).count(function) == 0) return false;
+    if (inside_library && !inside_library_running_) {
+        inside_library_running_ = true;
+        inside_library(*this, function);
+        inside_library_running_ = false;
+    }
+    if (library_references[library] > 0) return true;
+    unloaded_calls.push_back(library + "!" + function);
+    return false;
 }
 
 Machine::~Machine() {
@@ -346,6 +365,40 @@ bool Machine::reparse_point(const std::string& path, const std::string& target, 
     node->reparse_relative = symbolic_link && !drive && !unc;
     node->reparse_name = node->reparse_relative ? target : unc ? "\\??\\UNC\\" + target.substr(2) : "\\??\\" + target;
     return true;
+}
+
+bool Machine::junction_in_place(const std::string& path, const std::string& target) {
+    FileNode* node = stored_file(path);
+    if (node == nullptr || !node->IsDirectory() || !node->children.empty() || node->reparse != FileNode::Reparse::None) {
+        return false;
+    }
+    node->attributes |= plat::kAttrReparsePoint;
+    node->reparse = FileNode::Reparse::MountPoint;
+    node->reparse_relative = false;
+    node->reparse_name = "\\??\\" + target;
+    return true;
+}
+
+bool Machine::remove_file(const std::string& path) {
+    FileNode* node = find_file(path);
+    if (node == nullptr || node->IsDirectory() || node->in_use || node->holds > 0) return false;
+    return unlink(node);
+}
+
+bool Machine::unlink(const FileNode* node) {
+    std::vector<FileNode*> folders{&files};
+    while (!folders.empty()) {
+        FileNode* folder = folders.back();
+        folders.pop_back();
+        for (auto it = folder->children.begin(); it != folder->children.end(); ++it) {
+            if (it->get() == node) {
+                folder->children.erase(it);
+                return true;
+            }
+            folders.push_back(it->get());
+        }
+    }
+    return false;
 }
 
 uint32_t Machine::attributes(const std::string& path) const {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frame/catalogue.h"
+#include "platform/bound_libraries.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/version.h"
@@ -200,8 +201,19 @@ public:
     // there. False, changing nothing, when what is there is held (OpenEntry with
     // EntryAccess::Hold): it can be neither removed nor renamed.
     bool reparse_point(const std::string& path, const std::string& target, bool symbolic_link, bool folder);
-    // Called as a file delete starts, after whatever the entry checked first: a
-    // test plants a link here, as another program could.
+    // Makes the empty plain folder at path a junction to target in place, as
+    // its owner can with FSCTL_SET_REPARSE_POINT: that asks only to write
+    // attributes, which a hold (sharing reading only) does not keep out. False
+    // when path is not an empty folder without a reparse point.
+    bool junction_in_place(const std::string& path, const std::string& target);
+    // Deletes the file at path as another program would (DeleteFileA, its
+    // folders followed): false when it is missing, a folder, held or in use.
+    bool remove_file(const std::string& path);
+    // Takes node out of the folder that lists it; false when no folder does.
+    bool unlink(const FileNode* node);
+    // Called as a file delete starts (by name, or through a handle with the
+    // path it was opened by), after whatever the entry checked first: a test
+    // plants a link here, as another program could.
     std::function<void(Machine&, const std::string&)> before_remove;
     std::string system_dir = "C:\\WINDOWS\\system32";
     std::string windows_dir = "C:\\WINDOWS";  // GetSystemWindowsDirectoryA; "" makes the query fail
@@ -263,11 +275,23 @@ public:
     // stage a machine without it.
     std::map<std::string, std::set<std::string>, NoCaseLess> libraries;
     std::vector<std::string> library_loads;  // names loaded or bound, in order (a bind once per call)
-    // Binds library for the current call the first time this call needs it
-    // (platform/bound_libraries.h) and looks function up in it: false when
-    // either is missing. A bound library counts as open until released.
+    // Binds library (one of kBoundFiles) for the current call the first time
+    // this call needs it (platform/bound_libraries.h) and looks function up
+    // in it: false when either is missing. A bound library counts as open
+    // until its call ends. A test that calls below the exports binds into
+    // the machine's own call, which ends with the machine.
     bool bind(const std::string& library, const char* function);
-    std::map<std::string, bool, NoCaseLess> bound;  // this call's libraries: loaded or missing
+    plat::CallBindings* call = nullptr;  // the innermost call in progress
+    // Loads of each library not yet released: at 0 its code is gone.
+    std::map<std::string, int, NoCaseLess> library_references;
+    std::vector<std::string> library_releases;  // names released, in order
+    // Runs inside a bound library's function as it starts, as code the
+    // library calls back could (a host's callback that calls another export);
+    // not while it is already running. When the function's library is no
+    // longer loaded afterwards, its code is gone: the call is recorded in
+    // unloaded_calls and fails.
+    std::function<void(Machine&, const std::string& function)> inside_library;
+    std::vector<std::string> unloaded_calls;  // "library!function" run after its library went
     uint32_t platform_id = 2;                // GetVersionExA: 2 is the NT family
 
     // --- shell and message boxes ---------------------------------------------
@@ -315,8 +339,13 @@ private:
     void stage_path(const std::string& path) const;
     void stage_key(plat::RegRoot root, const std::string& path) const;
     mutable bool staging_ = false;
+    bool inside_library_running_ = false;
+    plat::CallBindings own_call_{};
     unsigned code_page_ = 1252;
 };
+
+// The libraries bound per call, in the order of plat::BoundLibrary.
+extern const char* const kBoundFiles[plat::kBoundLibraryCount];
 
 // The machine the platform functions act on; a test creates one per case.
 Machine& current();

@@ -14,6 +14,7 @@ Library LoadSystemLibrary(const char* name) {
     m.library_loads.push_back(name);
     if (m.libraries.count(name) == 0) return nullptr;
     ++m.open_libraries;
+    ++m.library_references[name];
     return new LibraryObject{name};
 }
 
@@ -22,7 +23,10 @@ bool HasExport(Library library, const char* name) {
 }
 
 void ReleaseLibrary(Library library) {
-    --sim::current().open_libraries;
+    sim::Machine& m = sim::current();
+    --m.open_libraries;
+    --m.library_references[library->name];
+    m.library_releases.push_back(library->name);
     delete library;
 }
 

@@ -9,11 +9,12 @@
 // installation can carry (the scenario's properties go on the msiexec command
 // line, so the installer's own properties are left out).
 //
-//   install_check.exe PACKAGE.msi LOGDIR [--demo] [--attempts N] [NAME...]
+//   install_check.exe PACKAGE.msi LOGDIR [--demo] [--basic-ui] [--attempts N] [NAME...]
 //
-// Every installation runs without UI (/qn, UILevel 2): a message box shown in
-// one fails it (answered by this program's watcher, it would wait for ever in
-// a real one), and a scenario that expects a box cannot be carried.
+// Every installation runs without UI (/qn, UILevel 2), or with --basic-ui at
+// Basic UI (/qb, UILevel 3: unattended, a progress bar only): a message box
+// shown in one fails it (answered by this program's watcher, it would wait for
+// ever in a real one), and a scenario that expects a box cannot be carried.
 //
 // Default: one line per installation, "ok"/"FAIL"/"SKIP", then "install: N passed,
 // N failed, N skipped".  --demo: only the installations that find something, told as
@@ -49,12 +50,16 @@ namespace {
 
 const char kPackageCode[] = "{0E5A7C00-0000-4000-8000-00000000F001}";
 
+// The installations' user-interface level: /qn (2, none) or /qb (3, basic).
+bool g_basic_ui = false;
+
 // Properties the installation has without being told: the package's own
-// (actions.wxs.in holds them) and the user-interface level of /qn, 2 (none).
+// (actions.wxs.in holds them) and the user-interface level of the run.
 // A scenario asking for the same value needs nothing on the command line.
 bool PackageHolds(const scn::Property& p)
 {
-    return (p.name == "ProductVersion" && p.value == "1.0.0") || (p.name == "UILevel" && p.value == "2");
+    return (p.name == "ProductVersion" && p.value == "1.0.0") ||
+           (p.name == "UILevel" && p.value == (g_basic_ui ? "3" : "2"));
 }
 
 // Properties the installer sets itself: a scenario that sets them cannot be
@@ -75,7 +80,7 @@ bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq, co
         if ((InstallerOwns(p.name) && !PackageHolds(p)) || p.value.find('"') != std::string::npos ||
             p.value.size() > 1000)
             return false;
-    // An installation without UI (/qn) shows no box: nobody would answer it.
+    // An unattended installation (/qn, /qb) shows no box: nobody would answer it.
     if (!s.expect.message_boxes.empty())
         return false;
     // (A display density other than this process's is fine: the installer's
@@ -218,7 +223,7 @@ int main(int argc, char** argv)
     // The actions run in the installer's processes: their message boxes are answered too.
     host::g_answer_any_process = true;
     if (argc < 3) {
-        std::printf("usage: install_check PACKAGE.msi LOGDIR [--demo] [--attempts N] [NAME...]\n");
+        std::printf("usage: install_check PACKAGE.msi LOGDIR [--demo] [--basic-ui] [--attempts N] [NAME...]\n");
         return 2;
     }
     char package[MAX_PATH], logdir[MAX_PATH];
@@ -230,6 +235,8 @@ int main(int argc, char** argv)
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--demo") == 0)
             demo = true;
+        else if (std::strcmp(argv[i], "--basic-ui") == 0)
+            g_basic_ui = true;
         else if (std::strcmp(argv[i], "--attempts") == 0 && i + 1 < argc)
             attempts = std::atoi(argv[++i]);
         else
@@ -241,6 +248,7 @@ int main(int argc, char** argv)
     // One installation (with its attempts and the removal) is one call for the watcher.
     host::g_limit_ms = (kInstallMs + 30000) * static_cast<DWORD>(attempts + 1);
     const std::string msiexec = Msiexec();
+    const char* const ui = g_basic_ui ? " /qb" : " /qn";
 
     const std::vector<scn::Scenario> all = scn::AllScenarios();
 
@@ -311,7 +319,7 @@ int main(int argc, char** argv)
                 DeleteFileA(log.c_str());
                 const DWORD start = GetTickCount();
                 DWORD rc = 0;
-                const bool finished = Run(msiexec + " /i \"" + std::string(package) + "\" /qn /l*v \"" + log +
+                const bool finished = Run(msiexec + " /i \"" + std::string(package) + "\"" + ui + " /l*v \"" + log +
                                               "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
                                           &rc);
                 got = LogProperties(log);
@@ -357,8 +365,10 @@ int main(int argc, char** argv)
             else if (!windows_wrong.empty())
                 wrong = "windows:" + windows_wrong;
             else if (host::g_box_count != 0)
-                wrong = "showed a message box \"" + std::string(host::g_boxes[0].caption) +
-                        "\" in an installation without UI, where it would wait for ever";
+                wrong = "showed a message box \"" + std::string(host::g_boxes[0].caption) + "\" in an installation at " +
+                        (g_basic_ui ? "basic UI" : "no UI") + ", where it would wait for ever";
+            else if (got["UILevel"] != (g_basic_ui ? "3" : "2"))
+                wrong = "the installation ran at UILevel \"" + got["UILevel"] + "\"";
         }
         for (const scn::Property& p : s->expect.properties) {
             std::string have = got.count(p.name) ? got[p.name] : "";

@@ -3,6 +3,7 @@
 //
 //   scenario_runner.exe DLL PACKAGE.msi [--balance ROUNDS [--only-balance]]
 //                       [NAME...]
+//   scenario_runner.exe DLL PACKAGE.msi --threads THREADS SECONDS
 //
 // For each scenario (or only those named): stage the machine through real
 // APIs (the registry keys that make the installer report each product and
@@ -21,6 +22,15 @@
 // ROUNDS times (fewer for entries that start programs or show message boxes) and require the same
 // counts of kernel handles, GDI objects and windows after as before
 // (resources.h says how they are counted under Wine).
+//
+// --threads THREADS SECONDS: only this: THREADS threads call, for SECONDS, the
+// same few entries of the one loaded library at once (installer, version and
+// Internet entries, each thread with a session of its own), and every call
+// must find what one thread alone found; afterwards every load of the
+// installer, version and Internet libraries the library made must have been
+// matched by one release. Each load of one of them is made to take a little
+// while, so a call that finds another call's binding half made, or loses it
+// to another call's release, shows.
 //
 // Last line: "wine: N passed, N failed, N skipped".
 #include <windows.h>
@@ -123,6 +133,17 @@ int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     g_box_types.push_back(owner ? ~0u : type);  // an owner window is never expected
     return MessageBoxA(owner, text, caption, type);
+}
+
+// Files the library deleted by name (through its import of DeleteFileA). The
+// profile walk deletes through the handle it checked, never by name: a name
+// opened after the check could lead, by then, through a junction elsewhere.
+std::vector<std::string> g_deleted_by_name;
+
+BOOL WINAPI RecordDeleteFile(LPCSTR path)
+{
+    g_deleted_by_name.push_back(path ? path : "(null)");
+    return DeleteFileA(path);
 }
 
 // The shell calls and message boxes of the call against the scenario's lists.
@@ -337,6 +358,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     g_box_types.clear();
     ForgetStarted();
     g_keep_started = true;
+    g_deleted_by_name.clear();
     FILETIME before, after;
     GetSystemTimeAsFileTime(&before);
     host::HostEnter(s.name.c_str());
@@ -372,6 +394,8 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
                      (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"") + ";";
     }
     wrong += wstage::CheckAfter(s, before, after) + CheckShown(s);
+    if (s.call.entry == kProfileWalk && !g_deleted_by_name.empty())
+        wrong += " deleted " + g_deleted_by_name[0] + " by name, not through the handle it checked;";
     if (pages)
         wrong += ComparePages(*pages, s);
     ForgetStarted();
@@ -549,6 +573,183 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
                                after.Show() + " after" + note};
 }
 
+// --- threads ------------------------------------------------------------------
+
+// The library's loads and releases of the libraries it binds per call, counted
+// through its imports of LoadLibraryExA and FreeLibrary.
+const char* const kBoundNames[] = {"msi.dll", "version.dll", "wininet.dll"};
+const int kBound = 3;
+HMODULE g_bound_modules[kBound];
+volatile LONG g_bound_loads[kBound];
+volatile LONG g_bound_releases[kBound];
+volatile LONG g_other_releases;  // releases of a module none of its loads gave
+
+HMODULE WINAPI CountedLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags)
+{
+    // A load that takes a while, as on a busy machine: the window in which
+    // another call could see this call's binding half made.
+    Sleep(1);
+    HMODULE m = LoadLibraryExA(path, file, flags);
+    const char* name = path ? std::strrchr(path, '\\') : nullptr;
+    name = name ? name + 1 : path;
+    for (int i = 0; m && name && i < kBound; ++i)
+        if (_stricmp(name, kBoundNames[i]) == 0) {
+            g_bound_modules[i] = m;  // stays mapped (the host and Wine's own DLLs hold each)
+            InterlockedIncrement(&g_bound_loads[i]);
+        }
+    return m;
+}
+
+BOOL WINAPI CountedFreeLibrary(HMODULE m)
+{
+    bool counted = false;
+    for (int i = 0; i < kBound; ++i)
+        if (m && m == g_bound_modules[i]) {
+            InterlockedIncrement(&g_bound_releases[i]);
+            counted = true;
+        }
+    if (!counted)
+        InterlockedIncrement(&g_other_releases);
+    return FreeLibrary(m);
+}
+
+// One call of the rotation: the entry, a property the host clears before it
+// and reads after it ("" for a plain entry, whose result is compared).
+struct ThreadCall {
+    const char* entry;
+    const char* property;
+};
+const ThreadCall kThreadCalls[] = {
+    {"_GetProductInstallState@4", "QK_INSTALLED"},  // property read, product query, property write
+    {"_GetMarquelInstallState@0", ""},              // product queries
+    {"_IsDX9Installed@4", "QKDirectX"},             // version library, then a property write
+    {"_CheckInternetConnection@4", "QKINTERNET"},   // Internet library, then a property write
+};
+
+struct ThreadWork {
+    HMODULE dll;
+    MSIHANDLE session;
+    DWORD until;                               // GetTickCount at which to stop
+    const std::vector<std::string>* reference;  // one thread's findings, per call of the rotation
+    long calls = 0;
+    long wrong = 0;
+    std::string first_wrong;
+};
+
+// What the call found: its result and the property it wrote.
+std::string CallAndRead(HMODULE dll, MSIHANDLE session, const ThreadCall& c)
+{
+    const scn::EntryInfo* e = scn::FindEntry(c.entry);
+    FARPROC fn = e ? GetProcAddress(dll, e->export_name) : nullptr;
+    if (!fn)
+        return "(not exported)";
+    if (*c.property)
+        MsiSetPropertyA(session, c.property, "");
+    uintptr_t result = CallEntry(fn, *e, session, {});
+    std::string found = std::to_string(static_cast<int32_t>(result));
+    if (*c.property) {
+        std::string value;
+        found += " " + std::string(c.property) + "=" +
+                 (rov::ReadWholeProperty(session, c.property, &value) ? value : std::string("(unread)"));
+    }
+    return found;
+}
+
+DWORD WINAPI ThreadLoop(void* context)
+{
+    ThreadWork& w = *static_cast<ThreadWork*>(context);
+    const size_t n = sizeof kThreadCalls / sizeof kThreadCalls[0];
+    for (size_t i = 0; GetTickCount() < w.until; ++i) {
+        const ThreadCall& c = kThreadCalls[i % n];
+        std::string found = CallAndRead(w.dll, w.session, c);
+        ++w.calls;
+        if (found != (*w.reference)[i % n] && w.wrong++ == 0)
+            w.first_wrong = std::string(c.entry) + " found \"" + found + "\", one thread alone \"" +
+                            (*w.reference)[i % n] + "\"";
+    }
+    return 0;
+}
+
+Outcome Threads(HMODULE dll, const std::string& package, const std::vector<scn::Scenario>& all, int threads,
+                int seconds)
+{
+    wstage::Machine machine;
+    wstage::PrereqMachine prereq;
+    const scn::Scenario* installed = scn::FindScenario(all, "product_marquel");
+    const scn::Scenario* site = scn::FindScenario(all, "internet_check_site_answers");
+    if (!installed || !site)
+        return {Outcome::fail, "no scenario product_marquel or internet_check_site_answers"};
+    std::string error;
+    if (!Stage(machine, installed->machine, &error))
+        return {Outcome::fail, "staging failed: " + error};
+    if (!prereq.Stage(*site))
+        return {Outcome::fail, "staging failed: " + prereq.Error()};
+    if (!wtest::PatchImport(dll, "kernel32.dll", "LoadLibraryExA",
+                            reinterpret_cast<const void*>(&CountedLoadLibraryExA)) ||
+        !wtest::PatchImport(dll, "kernel32.dll", "FreeLibrary", reinterpret_cast<const void*>(&CountedFreeLibrary)))
+        return {Outcome::fail, "the library's LoadLibraryExA and FreeLibrary cannot be counted"};
+
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (int t = 0; t <= threads; ++t) {
+        sessions.emplace_back(new Session(package));
+        if (!sessions.back()->handle())
+            return {Outcome::fail, "cannot open a session on " + package};
+        MsiSetPropertyA(sessions.back()->handle(), "QKAPPLICATION", "CLA_MARQUEL");
+    }
+    // One thread alone first (the last session).
+    std::vector<std::string> reference;
+    for (const ThreadCall& c : kThreadCalls)
+        reference.push_back(CallAndRead(dll, sessions[threads]->handle(), c));
+
+    host::HostEnter("threads");
+    std::vector<ThreadWork> work(threads);
+    std::vector<HANDLE> handles;
+    const DWORD until = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    for (int t = 0; t < threads; ++t) {
+        work[t].dll = dll;
+        work[t].session = sessions[t]->handle();
+        work[t].until = until;
+        work[t].reference = &reference;
+        HANDLE h = CreateThread(nullptr, 0, ThreadLoop, &work[t], 0, nullptr);
+        if (h)
+            handles.push_back(h);
+    }
+    for (HANDLE h : handles) {
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h);
+    }
+    sessions.clear();
+    prereq.Reset();
+    machine.Reset();
+
+    long calls = 0, wrong = 0;
+    std::string first_wrong;
+    for (const ThreadWork& w : work) {
+        calls += w.calls;
+        wrong += w.wrong;
+        if (first_wrong.empty())
+            first_wrong = w.first_wrong;
+    }
+    std::string loads;
+    bool balanced = g_other_releases == 0;
+    for (int i = 0; i < kBound; ++i) {
+        loads += std::string(i ? ", " : "") + kBoundNames[i] + " " + std::to_string(g_bound_loads[i]) + " loads, " +
+                 std::to_string(g_bound_releases[i]) + " releases";
+        balanced = balanced && g_bound_loads[i] == g_bound_releases[i] && g_bound_loads[i] > 0;
+    }
+    std::string what = std::to_string(handles.size()) + " threads, " + std::to_string(calls) + " calls in " +
+                       std::to_string(seconds) + " s (" + loads + ")";
+    if (static_cast<int>(handles.size()) != threads)
+        return {Outcome::fail, "cannot start " + std::to_string(threads) + " threads; " + what};
+    if (wrong)
+        return {Outcome::fail, std::to_string(wrong) + " calls found otherwise than one thread, first: " +
+                                   first_wrong + "; " + what};
+    if (!balanced)
+        return {Outcome::fail, "loads and releases differ, or a library was not used (" +
+                                   std::to_string(g_other_releases) + " releases of modules never loaded); " + what};
+    return {Outcome::pass, what};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -557,19 +758,23 @@ int main(int argc, char** argv)
     // No scenario of this process may run longer than a scenario in a new process is given.
     host::g_limit_ms = kChildMs + 60000;
     if (argc < 3) {
-        std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] [NAME...]\n");
+        std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] [NAME...]\n"
+                    "       scenario_runner DLL PACKAGE.msi --threads THREADS SECONDS\n");
         return 2;
     }
     char path[MAX_PATH], package[MAX_PATH];
     host::DosPath(argv[1], path, sizeof path);
     host::DosPath(argv[2], package, sizeof package);
     int rounds = 0;
+    int threads = 0, thread_seconds = 0;
     bool scenarios = true;
     bool child = false;
     std::set<std::string> only;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--balance") == 0 && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--threads") == 0 && i + 2 < argc)
+            threads = std::atoi(argv[i + 1]), thread_seconds = std::atoi(argv[i + 2]), i += 2;
         else if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
             child = true, only.insert(argv[++i]);
         else if (std::strcmp(argv[i], "--only-balance") == 0)
@@ -597,6 +802,7 @@ int main(int argc, char** argv)
     }
     wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecute));
     wtest::PatchImport(dll, "user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&RecordMessageBox));
+    wtest::PatchImport(dll, "kernel32.dll", "DeleteFileA", reinterpret_cast<const void*>(&RecordDeleteFile));
 
     const std::vector<scn::Scenario> all = scn::AllScenarios();
 
@@ -615,6 +821,16 @@ int main(int argc, char** argv)
         ++failed;
     }
     host::g_box_answer = AnswerBox;
+
+    if (threads > 0) {
+        report("threads", Threads(dll, package, all, threads, thread_seconds));
+        FreeLibrary(dll);
+        std::printf("wine: %d passed, %d failed, %d skipped\n", passed, failed, skipped);
+        const UINT code = failed ? 1 : 0;
+        if (sizeof(void*) == 4)  // as at the end of main
+            TerminateProcess(GetCurrentProcess(), code);
+        return static_cast<int>(code);
+    }
 
     wstage::Machine machine;
     wstage::PrereqMachine prereq;

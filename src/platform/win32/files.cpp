@@ -41,6 +41,21 @@ struct ReparseHeader {
 // Kept under a page so the frame needs no stack probe of its own.
 const DWORD kReparseRoom = 2048;
 
+// NtSetInformationFile and its FileDispositionInformation record, with
+// Windows 2000's values (the driver kit's headers keep them).
+struct IoStatus {
+    union {
+        LONG status;
+        void* pointer;
+    };
+    ULONG_PTR information;
+};
+struct Disposition {
+    BOOLEAN delete_file;
+};
+const int kFileDispositionInformation = 13;
+typedef LONG(NTAPI* SetInformationFile)(HANDLE file, IoStatus* io, void* information, ULONG length, int kind);
+
 }  // namespace
 
 bool FindFirst(const char* pattern, FindHandle* search, FindEntry* entry) {
@@ -96,11 +111,13 @@ void CloseFile(FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
 
 FileHandle OpenEntry(const char* path, EntryAccess access) {
-    bool hold = access == EntryAccess::Hold;
-    DWORD rights = hold ? FILE_READ_DATA | FILE_READ_ATTRIBUTES : FILE_READ_ATTRIBUTES;
+    bool look = access == EntryAccess::Look;
+    DWORD rights = access == EntryAccess::Hold     ? FILE_READ_DATA | FILE_READ_ATTRIBUTES
+                   : access == EntryAccess::Delete ? DELETE | FILE_READ_ATTRIBUTES
+                                                   : FILE_READ_ATTRIBUTES;
     // Sharing is only enforced against an open that asks for data or deletion,
-    // which is why a hold asks to read the data.
-    DWORD sharing = hold ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // which is why a hold asks to read the data (or to delete).
+    DWORD sharing = look ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
     HANDLE h = CreateFileA(path, rights, sharing, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | kOpenReparsePoint, nullptr);
     return h == INVALID_HANDLE_VALUE ? nullptr : reinterpret_cast<FileHandle>(h);
@@ -110,6 +127,22 @@ uint32_t EntryAttributes(FileHandle entry) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(entry), &info)) return kInvalidAttributes;
     return info.dwFileAttributes;
+}
+
+bool DeleteEntry(FileHandle entry) {
+    // ntdll is in every process before any other module; a module handle of
+    // it never loads anything. SetFileInformationByHandle (Vista on) would do
+    // the same; this one call covers Windows 2000 too.
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    SetInformationFile set =
+        ntdll != nullptr ? reinterpret_cast<SetInformationFile>(
+                               reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")))
+                         : nullptr;
+    if (set == nullptr) return false;
+    IoStatus io = {};
+    Disposition disposition = {TRUE};
+    return set(reinterpret_cast<HANDLE>(entry), &io, &disposition, sizeof(disposition),
+               kFileDispositionInformation) >= 0;
 }
 
 bool EntryReparseTarget(FileHandle entry, const char* path, char* target, uint32_t capacity) {

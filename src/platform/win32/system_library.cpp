@@ -8,12 +8,44 @@ namespace win32 {
 
 namespace {
 
-const char* const kBoundFiles[kBoundLibraryCount] = {"msi.dll", "version.dll", "wininet.dll"};
+const char* const kBoundFiles[plat::kBoundLibraryCount] = {"msi.dll", "version.dll", "wininet.dll"};
 
-// Per library: the module bound for this call, and whether binding was tried
-// (a library that is missing is tried once per call, not once per operation).
-HMODULE g_bound[kBoundLibraryCount];
-bool g_tried[kBoundLibraryCount];
+// The threads inside an export, each with its innermost call. A thread's
+// outermost call claims a free slot with an interlocked compare-exchange and
+// gives it up as it returns; only the owning thread reads or writes a claimed
+// slot's call, so a thread finds its own call without a lock and no other
+// thread ever sees it half made. Nothing is set up at load: a TlsAlloc index
+// would need freeing at unload (a script host that loads the library for
+// every call would run out of indexes), and implicit thread-local storage
+// does not work in a library loaded at run time on Windows XP and 2003.
+struct ThreadSlot {
+    volatile LONG thread;  // the owning thread's id; 0: free (no thread has id 0)
+    plat::CallBindings* call;
+};
+
+// More threads than this inside the library at once is far past any host's
+// use; a call that finds no free slot binds nothing, so its operations fail
+// as they do without the library, and it never waits.
+const int kThreadSlots = 128;
+ThreadSlot g_threads[kThreadSlots];
+
+ThreadSlot* OwnSlot(LONG thread) {
+    for (int i = 0; i < kThreadSlots; ++i) {
+        if (g_threads[i].thread == thread) return &g_threads[i];
+    }
+    return nullptr;
+}
+
+ThreadSlot* ClaimSlot(LONG thread) {
+    for (int i = 0; i < kThreadSlots; ++i) {
+        if (g_threads[i].thread == 0 && InterlockedCompareExchange(&g_threads[i].thread, thread, 0) == 0) {
+            return &g_threads[i];
+        }
+    }
+    return nullptr;
+}
+
+LONG ThisThread() { return static_cast<LONG>(GetCurrentThreadId()); }
 
 }  // namespace
 
@@ -36,27 +68,55 @@ HMODULE LoadSystemModule(const char* file) {
 }
 
 FARPROC BoundFunction(BoundLibrary library, const char* name) {
-    if (!g_tried[library]) {
-        g_tried[library] = true;
-        g_bound[library] = LoadSystemModule(kBoundFiles[library]);
-    }
-    if (g_bound[library] == nullptr) {
+    ThreadSlot* slot = OwnSlot(ThisThread());
+    plat::CallBindings* call = slot != nullptr ? slot->call : nullptr;
+    if (call == nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    return GetProcAddress(g_bound[library], name);
+    if (!call->tried[library]) {
+        call->tried[library] = true;
+        call->module[library] = LoadSystemModule(kBoundFiles[library]);
+    }
+    if (call->module[library] == nullptr) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return GetProcAddress(static_cast<HMODULE>(call->module[library]), name);
 }
 
 }  // namespace win32
 
 namespace plat {
 
-void ReleaseBoundLibraries() {
-    for (int i = 0; i < win32::kBoundLibraryCount; ++i) {
-        if (win32::g_bound[i] != nullptr) FreeLibrary(win32::g_bound[i]);
-        win32::g_bound[i] = nullptr;
-        win32::g_tried[i] = false;
+void BeginCall(CallBindings* call) {
+    call->outer = nullptr;
+    for (int i = 0; i < kBoundLibraryCount; ++i) {
+        call->module[i] = nullptr;
+        call->tried[i] = false;
     }
+    const LONG me = win32::ThisThread();
+    win32::ThreadSlot* slot = win32::OwnSlot(me);
+    if (slot == nullptr) {
+        slot = win32::ClaimSlot(me);
+        if (slot == nullptr) return;
+        slot->call = nullptr;
+    }
+    call->outer = slot->call;
+    slot->call = call;
+}
+
+void EndCall(CallBindings* call) {
+    for (int i = 0; i < kBoundLibraryCount; ++i) {
+        if (call->module[i] != nullptr) FreeLibrary(static_cast<HMODULE>(call->module[i]));
+        call->module[i] = nullptr;
+    }
+    const LONG me = win32::ThisThread();
+    win32::ThreadSlot* slot = win32::OwnSlot(me);
+    // A call that found no free slot was never the thread's call.
+    if (slot == nullptr || slot->call != call) return;
+    slot->call = call->outer;
+    if (call->outer == nullptr) InterlockedExchange(&slot->thread, 0);
 }
 
 }  // namespace plat

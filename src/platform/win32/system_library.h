@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include "platform/bound_libraries.h"
+
 namespace win32 {
 
 // nullptr when the folder is unknown, the path does not fit or the library does
@@ -17,10 +19,14 @@ namespace win32 {
 HMODULE LoadSystemModule(const char* file);
 
 // The libraries bound for the current call (platform/bound_libraries.h).
-enum BoundLibrary { kInstallerLibrary, kVersionLibrary, kInternetLibrary, kBoundLibraryCount };
+using plat::BoundLibrary;
+using plat::kInstallerLibrary;
+using plat::kVersionLibrary;
+using plat::kInternetLibrary;
 
 // The function's address in the bound library, binding the library first if
-// this call has not yet; nullptr when the library or the function is missing.
+// this thread's call has not yet; nullptr when the library or the function is
+// missing, or when no call of this thread is in progress.
 FARPROC BoundFunction(BoundLibrary library, const char* name);
 
 // Typed: BoundFunctionAs<decltype(&MsiGetPropertyA)>(kInstallerLibrary, "MsiGetPropertyA").
