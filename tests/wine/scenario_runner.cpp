@@ -394,7 +394,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
                      (p.value.empty() ? std::string("unset") : "\"" + p.value + "\"") + ";";
     }
     wrong += wstage::CheckAfter(s, before, after) + CheckShown(s);
-    if (s.call.entry == kProfileWalk && !g_deleted_by_name.empty())
+    if (s.call.entry == "_DeleteHoltrunKeyboardShortcuts@4" && !g_deleted_by_name.empty())
         wrong += " deleted " + g_deleted_by_name[0] + " by name, not through the handle it checked;";
     if (pages)
         wrong += ComparePages(*pages, s);
