@@ -9,25 +9,22 @@
 // installation can carry (the scenario's properties go on the msiexec command
 // line, so the installer's own properties are left out).
 //
-//   install_check.exe PACKAGE.msi LOGDIR [--demo] [--basic-ui] [--attempts N] [NAME...]
+//   install_check.exe PACKAGE.msi LOGDIR [--demo] [--basic-ui] [NAME...]
 //
 // Every installation runs without UI (/qn, UILevel 2), or with --basic-ui at
 // Basic UI (/qb, UILevel 3: unattended, a progress bar only): a message box
 // shown in one fails it (answered by this program's watcher, it would wait for
 // ever in a real one), and a scenario that expects a box cannot be carried.
 //
-// Default: one line per installation, "ok"/"FAIL"/"SKIP", then "install: N passed,
-// N failed, N skipped".  --demo: only the installations that find something, told as
+// Default: one line per installation, "ok"/"FAIL", then "install: N passed,
+// N failed".  --demo: only the installations that find something, told as
 // sentences for a reader.  NAME...: only these scenarios (each must be one an
 // installation can carry).
 //
 // The installer client is always the 64-bit msiexec.exe; the custom action
-// runs in the installer's custom-action server of the DLL's width.  Under
-// 32-bit Wine (qemu-i386) that server can hang or crash on its way up: an
-// installation that does not finish in time, or that ends without having run
-// its action, is tried again, up to N attempts (default 1), each attempt
-// reported.  One that never gets its action run is reported "SKIP" with what
-// each attempt did; a wrong finding is always "FAIL".
+// runs in the installer's custom-action server of the DLL's width.  An
+// installation that does not finish in time, or ends without having run its
+// action, fails and says which.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -112,9 +109,9 @@ std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, c
     return picks;
 }
 
-// An installation may take this long: a 32-bit custom-action server under
-// qemu takes up to a minute to start.
-const DWORD kInstallMs = sizeof(void*) == 4 ? 240000 : 120000;
+// An installation may take this long on a busy machine (one takes about a
+// second; a 32-bit custom-action server, started under qemu, a few).
+const DWORD kInstallMs = 120000;
 
 bool Run(const std::string& command, DWORD* exit_code)
 {
@@ -191,9 +188,6 @@ void EndInstallers()
     CloseHandle(snap);
 }
 
-// Marks an installation whose action never ran in any attempt.
-const char kSkipMark[] = "skip: ";
-
 std::string Msiexec()
 {
     BOOL wow64 = FALSE;
@@ -223,36 +217,31 @@ int main(int argc, char** argv)
     // The actions run in the installer's processes: their message boxes are answered too.
     host::g_answer_any_process = true;
     if (argc < 3) {
-        std::printf("usage: install_check PACKAGE.msi LOGDIR [--demo] [--basic-ui] [--attempts N] [NAME...]\n");
+        std::printf("usage: install_check PACKAGE.msi LOGDIR [--demo] [--basic-ui] [NAME...]\n");
         return 2;
     }
     char package[MAX_PATH], logdir[MAX_PATH];
     host::DosPath(argv[1], package, sizeof package);
     host::DosPath(argv[2], logdir, sizeof logdir);
     bool demo = false;
-    int attempts = 1;
     std::vector<std::string> only;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--demo") == 0)
             demo = true;
         else if (std::strcmp(argv[i], "--basic-ui") == 0)
             g_basic_ui = true;
-        else if (std::strcmp(argv[i], "--attempts") == 0 && i + 1 < argc)
-            attempts = std::atoi(argv[++i]);
         else
             only.push_back(argv[i]);
     }
-    if (attempts < 1)
-        attempts = 1;
     CreateDirectoryA(logdir, nullptr);
-    // One installation (with its attempts and the removal) is one call for the watcher.
-    host::g_limit_ms = (kInstallMs + 30000) * static_cast<DWORD>(attempts + 1);
+    // One installation (with its removal) is one call for the watcher.
+    host::g_limit_ms = 2 * (kInstallMs + 30000);
     const std::string msiexec = Msiexec();
     const char* const ui = g_basic_ui ? " /qb" : " /qn";
 
     const std::vector<scn::Scenario> all = scn::AllScenarios();
 
-    int passed = 0, failed = 0, skipped = 0;
+    int passed = 0, failed = 0;
     wstage::Machine machine;
     wstage::PrereqMachine prereq;
     wstage::PageCatcher pages;
@@ -281,26 +270,15 @@ int main(int argc, char** argv)
     for (const scn::Scenario* s : picks) {
         if (demo && !wstage::Finds(*s))
             continue;
-        // Stages the scenario's machine, programs and windows; false with what
-        // went wrong in *error.
-        const auto stage_all = [&](std::string* error) {
-            if (!wstage::Stage(machine, s->machine, error))
-                return false;
-            if (!prereq.Stage(*s)) {
-                *error = prereq.Error();
-                return false;
-            }
-            if (!apps.Stage(*s)) {
-                *error = apps.Error();
-                return false;
-            }
-            return true;
-        };
         machine.Reset();
         prereq.Reset();
         std::string wrong;
-        if (!stage_all(&wrong))
+        if (!wstage::Stage(machine, s->machine, &wrong))
             wrong = "cannot stage: " + wrong;
+        else if (!prereq.Stage(*s))
+            wrong = "cannot stage: " + prereq.Error();
+        else if (!apps.Stage(*s))
+            wrong = "cannot stage: " + apps.Error();
 
         const std::string log = std::string(logdir) + "\\" + s->name + ".log";
         std::map<std::string, std::string> got;
@@ -313,39 +291,16 @@ int main(int argc, char** argv)
             pages.Clear();
             GetSystemTimeAsFileTime(&before);
             host::HostEnter(s->name.c_str());
-            bool ran = false;
-            std::string tries, restage;
-            for (int attempt = 1; attempt <= attempts && !ran && restage.empty(); ++attempt) {
-                DeleteFileA(log.c_str());
-                const DWORD start = GetTickCount();
-                DWORD rc = 0;
-                const bool finished = Run(msiexec + " /i \"" + std::string(package) + "\"" + ui + " /l*v \"" + log +
-                                              "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
-                                          &rc);
-                got = LogProperties(log);
-                ran = finished && rc == 0 && got["ROVENDAL_ACTION"] == s->call.entry;
-                const std::string outcome = ran         ? "the action ran"
-                                            : !finished ? "msiexec did not finish"
-                                            : rc != 0   ? "msiexec ended with " + std::to_string(rc)
-                                                        : "the log shows no installation of " + s->call.entry;
-                tries += (tries.empty() ? "" : "; ") + std::string("attempt ") + std::to_string(attempt) + " of " +
-                         std::to_string(attempts) + ": " + outcome + " after " +
-                         std::to_string((GetTickCount() - start) / 1000) + " s";
-                if (attempts > 1)
-                    std::printf("note: install %s as in %s, %s\n", s->call.entry.c_str(), s->name.c_str(),
-                                tries.substr(tries.rfind("attempt ")).c_str());
-                if (ran || attempt == attempts)
-                    break;
-                // The next attempt starts from the staged machine again.
-                EndInstallers();
-                DWORD unused;
-                Run(msiexec + " /x " + kPackageCode + " /qn", &unused);
-                machine.Reset();
-                prereq.Reset();
-                apps.Reset();
-                if (!stage_all(&restage))
-                    restage = "cannot stage again: " + restage;
-            }
+            const DWORD start = GetTickCount();
+            DWORD rc = 0;
+            const bool finished = Run(msiexec + " /i \"" + std::string(package) + "\"" + ui + " /l*v \"" + log +
+                                          "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
+                                      &rc);
+            got = LogProperties(log);
+            const bool ran = finished && rc == 0 && got["ROVENDAL_ACTION"] == s->call.entry;
+            const std::string outcome = !finished ? "msiexec did not finish"
+                                        : rc != 0 ? "msiexec ended with " + std::to_string(rc)
+                                                  : "the log shows no installation of " + s->call.entry;
             if (!ran)
                 EndInstallers();
             GetSystemTimeAsFileTime(&after);
@@ -358,10 +313,8 @@ int main(int argc, char** argv)
             windows_only.windows = s->expect.windows;
             std::string windows_wrong = apps.Check(windows_only);
             apps.Reset();
-            if (!restage.empty())
-                wrong = restage;
-            else if (!ran)
-                wrong = (attempts > 1 ? kSkipMark : "") + tries;
+            if (!ran)
+                wrong = outcome + " after " + std::to_string((GetTickCount() - start) / 1000) + " s";
             else if (!windows_wrong.empty())
                 wrong = "windows:" + windows_wrong;
             else if (host::g_box_count != 0)
@@ -381,8 +334,7 @@ int main(int argc, char** argv)
                     std::to_string(to_open.size()) + " (" + Joined(to_open) + ")";
         if (wrong.empty() && !after_checks.empty())
             wrong = "left behind:" + after_checks;
-        const bool skip = wrong.compare(0, std::strlen(kSkipMark), kSkipMark) == 0;
-        (wrong.empty() ? passed : skip ? skipped : failed)++;
+        (wrong.empty() ? passed : failed)++;
 
         std::string found;
         for (const std::string& address : opened)
@@ -417,9 +369,6 @@ int main(int argc, char** argv)
         } else if (wrong.empty()) {
             std::printf("ok install %s as in %s: %s\n", s->call.entry.c_str(), s->name.c_str(),
                         found.empty() ? "nothing written" : found.c_str());
-        } else if (skip) {
-            std::printf("SKIP install %s as in %s: the installer never ran the action (%s)\n",
-                        s->call.entry.c_str(), s->name.c_str(), wrong.c_str() + std::strlen(kSkipMark));
         } else {
             std::printf("FAIL install %s as in %s: %s (log %s)\n", s->call.entry.c_str(), s->name.c_str(),
                         wrong.c_str(), log.c_str());
@@ -429,6 +378,6 @@ int main(int argc, char** argv)
     prereq.Reset();
     machine.Reset();
     if (!demo)
-        std::printf("install: %d passed, %d failed, %d skipped\n", passed, failed, skipped);
+        std::printf("install: %d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }
