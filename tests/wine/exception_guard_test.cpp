@@ -419,10 +419,14 @@ void CheckOverrunEndsProcess(const char* library) {
 //            SafeSEH table does not list, then an exception.
 const char kRefusedExport[] = "_GetProductInstallState@4";
 
-LONG CALLBACK ReportNotRefused(EXCEPTION_POINTERS*) {
-    std::printf("not refused: the handler would run\n");
+// Last of the vectored handlers: an exception the checks let through (the
+// SafeSEH case's, or a fault where a call went on into the middle of code)
+// ends the process here, rather than reach the export as a handler or a
+// debugger that waits.
+LONG CALLBACK ReportNotRefused(EXCEPTION_POINTERS* e) {
+    std::printf("not refused: exception %08lx\n", static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode));
     std::fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), 0);  // rather than call an export as a handler
+    TerminateProcess(GetCurrentProcess(), 0);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -430,11 +434,11 @@ int RefuseInChild(const char* what, const char* library) {
     HMODULE dll = LoadLibraryA(WindowsPath(library).c_str());
     auto target = dll != nullptr ? reinterpret_cast<uintptr_t>(GetProcAddress(dll, kRefusedExport)) : 0;
     if (target == 0) return 2;
+    AddVectoredExceptionHandler(0, &ReportNotRefused);
     std::string why;
     if (std::strcmp(what, "safeseh") == 0) {
 #if defined(__i386__)
         if (!wtest::EnforceSafeSeh(dll, &why)) return std::printf("not armed: %s\n", why.c_str()), 2;
-        AddVectoredExceptionHandler(0, &ReportNotRefused);  // called after the check
         struct { void* next; uintptr_t handler; } record = {ChainHead(), target};  // on the stack, as Windows requires
         __writefsdword(0, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&record)));
         RaiseException(0xE0524F57, 0, 0, nullptr);
