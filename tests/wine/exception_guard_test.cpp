@@ -26,7 +26,9 @@
 // where the loader leaves it (Windows 2000, XP), differently in a second
 // process (--cookie DLL prints it there); an overrun seen by a cookie check
 // must end the process at once with STATUS_STACK_BUFFER_OVERRUN, nothing
-// raised (--overrun DLL, in a second process).
+// raised (--overrun DLL, in a second process). And the checkers themselves
+// refuse what Windows refuses, against the library's own tables: each refusal
+// must end a second process with its FAIL line (--refuse WHAT DLL).
 //
 // Prints one line per case and exits with the number of failed cases.
 #include <windows.h>
@@ -405,6 +407,114 @@ void CheckOverrunEndsProcess(const char* library) {
            "(exit " + Hex(code) + (output.empty() ? "" : ", printed: " + output) + ")").c_str());
 }
 
+// --refuse WHAT DLL: with the checks armed, what Windows refuses of the
+// library's image; the checker must end the process (exit 3, its FAIL line)
+// before the refused call or handler runs. The export used starts on 16 bytes,
+// so Windows' CFG bitmap admits its first byte and no other.
+//  cfg:      through the library's check pointer, the export's address (in its
+//            CFG function table: accepted), then that address + 1.
+//  dispatch: (x86-64) the address + 1 through the dispatch pointer, which
+//            compiled code calls and which would jump there.
+//  safeseh:  (x86) an FS:[0] record whose handler is the export, which the
+//            SafeSEH table does not list, then an exception.
+const char kRefusedExport[] = "_GetProductInstallState@4";
+
+// Last of the vectored handlers: an exception the checks let through (the
+// SafeSEH case's, or a fault where a call went on into the middle of code)
+// ends the process here, rather than reach the export as a handler or a
+// debugger that waits.
+LONG CALLBACK ReportNotRefused(EXCEPTION_POINTERS* e) {
+    std::printf("not refused: exception %08lx\n", static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode));
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 0);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+int RefuseInChild(const char* what, const char* library) {
+    HMODULE dll = LoadLibraryA(WindowsPath(library).c_str());
+    auto target = dll != nullptr ? reinterpret_cast<uintptr_t>(GetProcAddress(dll, kRefusedExport)) : 0;
+    if (target == 0) return 2;
+    AddVectoredExceptionHandler(0, &ReportNotRefused);
+    std::string why;
+    if (std::strcmp(what, "safeseh") == 0) {
+#if defined(__i386__)
+        if (!wtest::EnforceSafeSeh(dll, &why)) return std::printf("not armed: %s\n", why.c_str()), 2;
+        struct { void* next; uintptr_t handler; } record = {ChainHead(), target};  // on the stack, as Windows requires
+        __writefsdword(0, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&record)));
+        RaiseException(0xE0524F57, 0, 0, nullptr);
+        __writefsdword(0, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(record.next)));
+#endif
+        return 2;
+    }
+    if (!wtest::EnforceControlFlowGuard(dll, &why)) return std::printf("not armed: %s\n", why.c_str()), 2;
+    if (target % 16 != 0) return std::printf("%s does not start on 16 bytes\n", kRefusedExport), 2;
+    void* const* check = wtest::ControlFlowCheckSlot(dll);
+    if (std::strcmp(what, "cfg") == 0 && check != nullptr) {
+#if defined(__i386__)
+        auto call = reinterpret_cast<void(__fastcall*)(uintptr_t)>(*check);
+#else
+        auto call = reinterpret_cast<void (*)(uintptr_t)>(*check);
+#endif
+        call(target);
+        std::printf("accepted RVA 0x%s\n", Hex(target - reinterpret_cast<uintptr_t>(dll)).c_str());
+        std::fflush(stdout);
+        call(target + 1);
+    }
+#if defined(__x86_64__)
+    void* const* dispatch = wtest::ControlFlowDispatchSlot(dll);
+    if (std::strcmp(what, "dispatch") == 0 && dispatch != nullptr) {
+        asm volatile("call *%1"
+                     :
+                     : "a"(target + 1), "r"(*dispatch)
+                     : "rcx", "rdx", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5",
+                       "memory", "cc");
+    }
+#endif
+    std::printf("not refused\n");
+    return 0;
+}
+
+// Each refusal, in a second process against the library's own tables.
+void CheckRefusals(const char* library) {
+    std::string path = WindowsPath(library);
+    HMODULE dll = LoadLibraryA(path.c_str());
+    auto address = dll != nullptr ? reinterpret_cast<uintptr_t>(GetProcAddress(dll, kRefusedExport)) : 0;
+    std::string rva = Hex(address - reinterpret_cast<uintptr_t>(dll)), after = Hex(address + 1 - reinterpret_cast<uintptr_t>(dll));
+    if (dll != nullptr) FreeLibrary(dll);
+    std::string cfg_line = "FAIL Control Flow Guard: the library calls RVA 0x" + after + " indirectly, which is not in";
+    struct Refusal {
+        const char* mode;
+        const char* what;
+        std::string accepted, refused;  // must be printed, in this order
+    };
+    const Refusal refusals[] = {
+        {"cfg", "CFG: through the check pointer an export's address passes and the address + 1 ends the process",
+         "accepted RVA 0x" + rva + "\n", cfg_line},
+#if defined(__x86_64__)
+        {"dispatch", "CFG: through the dispatch pointer an export's address + 1 ends the process", "", cfg_line},
+#else
+        {"safeseh",
+         "SafeSEH: a handler in the library that its table does not list (an export) ends the process at an "
+         "exception, not called",
+         "", "FAIL SafeSEH: the handler at RVA 0x" + rva + " on the FS:[0] chain is not in the image's SafeSEH table"},
+#endif
+    };
+    for (const Refusal& r : refusals) {
+        std::string output, clean;
+        DWORD code = RunSelf(std::string("--refuse ") + r.mode + " \"" + path + "\"", &output);
+        for (char c : output) {
+            if (c != '\r') clean += c;
+        }
+        size_t accepted = clean.find(r.accepted), refused = clean.find(r.refused);
+        bool ok = address != 0 && code == 3 && accepted != std::string::npos && refused != std::string::npos &&
+                  accepted <= refused;
+        for (char& c : clean) {
+            if (c == '\n') c = '|';
+        }
+        Check(ok, (std::string(r.what) + (ok ? "" : " (exit " + Hex(code) + ", printed: " + clean + ")")).c_str());
+    }
+}
+
 // Every case of the guard alone, then (given the library) inside its entries.
 void RunCases(const char* library, bool unwind_as_windows) {
     void* chain_before = ChainHead();
@@ -453,10 +563,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--overrun") == 0) return Overrun(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--refuse") == 0) return RefuseInChild(argv[2], argv[3]);
     const char* library = argc > 1 ? argv[1] : nullptr;
 
     RunCases(library, false);
-    if (library != nullptr) CheckOverrunEndsProcess(library);
+    if (library != nullptr) {
+        CheckOverrunEndsProcess(library);
+        CheckRefusals(library);
+    }
 
 #if defined(__i386__)
     // The same cases with RtlUnwind returning as on x86 Windows, for this

@@ -258,6 +258,22 @@ unsigned long SafeSehHandlersChecked() {
 
 unsigned long ControlFlowChecks() { return static_cast<unsigned long>(g_cfg_checks); }
 
+namespace {
+
+void* const* SlotInImage(HMODULE module, size_t offset) {
+    Image image;
+    if (!ReadImage(module, &image)) return nullptr;
+    uintptr_t slot = Field(image, offset);
+    return slot != 0 && Inside(image, slot) ? reinterpret_cast<void* const*>(slot) : nullptr;
+}
+
+}  // namespace
+
+void* const* ControlFlowCheckSlot(HMODULE module) { return SlotInImage(module, kCheckPointer); }
+#if defined(_WIN64)
+void* const* ControlFlowDispatchSlot(HMODULE module) { return SlotInImage(module, kDispatchPointer); }
+#endif
+
 uintptr_t* StackCookieSlot(HMODULE module) {
     Image image;
     if (!ReadImage(module, &image)) return nullptr;

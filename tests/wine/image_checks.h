@@ -36,6 +36,15 @@ bool EnforceControlFlowGuard(HMODULE image, std::string* why);
 unsigned long SafeSehHandlersChecked();
 unsigned long ControlFlowChecks();
 
+// Where the image keeps the pointers its indirect calls go through (x86: the
+// check pointer, the target in ECX; x86-64: the dispatch pointer, the target in
+// RAX, and the check pointer, the target in RCX), or nullptr: a test calls
+// through them as the image's code does.
+void* const* ControlFlowCheckSlot(HMODULE image);
+#if defined(_WIN64)
+void* const* ControlFlowDispatchSlot(HMODULE image);
+#endif
+
 // The image's stack cookie, or 0 (nullptr) when the load configuration
 // registers none.
 uintptr_t* StackCookieSlot(HMODULE image);
