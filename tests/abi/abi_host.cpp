@@ -169,7 +169,7 @@ bool CheckEntry(HMODULE dll, const calls::Entry& e)
 
 int main(int argc, char** argv)
 {
-    host::HostStart(host::Watch::hook);
+    host::HostStart(host::Watch::thread);
     if (argc < 3) {
         std::printf("usage: abi_host DLL _Name@N...\n");
         return 2;

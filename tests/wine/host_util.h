@@ -5,8 +5,8 @@
 //   answers them (Cancel, then close) and stops the process when one entry
 //   runs longer than its limit; both kinds answer a box of the calling thread
 //   from a hook as soon as it shows. HostStart(Watch::hook) starts no thread
-//   (the 32-bit host: under qemu a second thread makes the process slow to
-//   end), leaving the time limit to the caller. The boxes answered since the
+//   (the 32-bit benchmark hosts, which their script bounds from outside),
+//   leaving the time limit to the caller. The boxes answered since the
 //   last HostEnter are in g_boxes.
 // - An unhandled-exception filter names the entry that crashed.
 // - Each call is announced with HostEnter, so a hang or crash names its entry.
