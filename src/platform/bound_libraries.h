@@ -34,6 +34,8 @@
 namespace plat {
 
 enum BoundLibrary { kInstallerLibrary, kVersionLibrary, kInternetLibrary, kBoundLibraryCount };
+// Each library's file in the system folder, in the order of BoundLibrary.
+constexpr const char* kBoundLibraryFiles[kBoundLibraryCount] = {"msi.dll", "version.dll", "wininet.dll"};
 
 struct CallBindings {
     CallBindings* outer;               // the same thread's call this one runs inside, or nullptr

@@ -17,7 +17,7 @@ void EndCall(CallBindings* call) {
     sim::Machine& m = sim::current();
     for (int i = 0; i < kBoundLibraryCount; ++i) {
         if (call->module[i] == nullptr) continue;
-        const std::string name = sim::kBoundFiles[i];
+        const std::string name = kBoundLibraryFiles[i];
         --m.open_libraries;
         --m.library_references[name];
         m.library_releases.push_back(name);

@@ -227,16 +227,7 @@ bool RemoveFile(const char* path) {
         (node->attributes & kAttrReadOnly) != 0) {
         return false;
     }
-    size_t cut = LastSeparator(text);
-    sim::FileNode* parent = cut == std::string::npos ? nullptr : m.resolved_file(text.substr(0, cut));
-    if (parent == nullptr) return false;
-    for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
-        if (it->get() == node) {
-            parent->children.erase(it);
-            return true;
-        }
-    }
-    return false;
+    return m.unlink(node);
 }
 
 FileHandle OpenEntry(const char* path, EntryAccess access) {

@@ -87,11 +87,9 @@ Machine::Machine() {
     call = &own_call_;
 }
 
-const char* const kBoundFiles[plat::kBoundLibraryCount] = {"msi.dll", "version.dll", "wininet.dll"};
-
 bool Machine::bind(const std::string& library, const char* function) {
     int index = 0;
-    while (index < plat::kBoundLibraryCount && Upper(kBoundFiles[index]) != Upper(library)) ++index;
+    while (index < plat::kBoundLibraryCount && Upper(plat::kBoundLibraryFiles[index]) != Upper(library)) ++index;
     if (index == plat::kBoundLibraryCount) {
         std::fprintf(stderr, "%s is not bound per call\n", library.c_str());
         std::abort();

@@ -275,7 +275,7 @@ public:
     // stage a machine without it.
     std::map<std::string, std::set<std::string>, NoCaseLess> libraries;
     std::vector<std::string> library_loads;  // names loaded or bound, in order (a bind once per call)
-    // Binds library (one of kBoundFiles) for the current call the first time
+    // Binds library (one of plat::kBoundLibraryFiles) for the current call the first time
     // this call needs it (platform/bound_libraries.h) and looks function up
     // in it: false when either is missing. A bound library counts as open
     // until its call ends. A test that calls below the exports binds into
@@ -343,9 +343,6 @@ private:
     plat::CallBindings own_call_{};
     unsigned code_page_ = 1252;
 };
-
-// The libraries bound per call, in the order of plat::BoundLibrary.
-extern const char* const kBoundFiles[plat::kBoundLibraryCount];
 
 // The machine the platform functions act on; a test creates one per case.
 Machine& current();

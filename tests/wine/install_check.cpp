@@ -49,6 +49,7 @@ const char kPackageCode[] = "{0E5A7C00-0000-4000-8000-00000000F001}";
 
 // The installations' user-interface level: /qn (2, none) or /qb (3, basic).
 bool g_basic_ui = false;
+const char* UiLevel() { return g_basic_ui ? "3" : "2"; }
 
 // Properties the installation has without being told: the package's own
 // (actions.wxs.in holds them) and the user-interface level of the run.
@@ -56,7 +57,7 @@ bool g_basic_ui = false;
 bool PackageHolds(const scn::Property& p)
 {
     return (p.name == "ProductVersion" && p.value == "1.0.0") ||
-           (p.name == "UILevel" && p.value == (g_basic_ui ? "3" : "2"));
+           (p.name == "UILevel" && p.value == UiLevel());
 }
 
 // Properties the installer sets itself: a scenario that sets them cannot be
@@ -320,7 +321,7 @@ int main(int argc, char** argv)
             else if (host::g_box_count != 0)
                 wrong = "showed a message box \"" + std::string(host::g_boxes[0].caption) + "\" in an installation at " +
                         (g_basic_ui ? "basic UI" : "no UI") + ", where it would wait for ever";
-            else if (got["UILevel"] != (g_basic_ui ? "3" : "2"))
+            else if (got["UILevel"] != UiLevel())
                 wrong = "the installation ran at UILevel \"" + got["UILevel"] + "\"";
         }
         for (const scn::Property& p : s->expect.properties) {

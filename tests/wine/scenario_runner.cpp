@@ -54,6 +54,7 @@
 #include "host/installer_property.h"
 #include "host_util.h"
 #include "page_catch.h"
+#include "platform/bound_libraries.h"
 #include "image_checks.h"
 #include "import_patch.h"
 #include "prereq_stage.h"
@@ -280,8 +281,10 @@ std::string ComparePages(const wstage::PageCatcher& pages, const scn::Scenario& 
         DWORD code = STILL_ACTIVE;
         const bool ended = WaitForSingleObject(p.process, want.empty() ? 0 : kStartedMs) == WAIT_OBJECT_0;
         GetExitCodeProcess(p.process, &code);
-        started += " " + p.file + (ended ? " ended with code " + std::to_string(code)
-                                         : " still running" + std::string(want.empty() ? "" : " after 180 s")) + ";";
+        std::string state = ended ? "ended with code " + std::to_string(code) : "still running";
+        if (!ended && !want.empty())
+            state += " after " + std::to_string(kStartedMs / 1000) + " s";
+        started += " " + p.file + " " + state + ";";
     }
     std::vector<std::string> got = pages.WaitFor(s);
     if (got == want)
@@ -577,11 +580,9 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
 
 // The library's loads and releases of the libraries it binds per call, counted
 // through its imports of LoadLibraryExA and FreeLibrary.
-const char* const kBoundNames[] = {"msi.dll", "version.dll", "wininet.dll"};
-const int kBound = 3;
-HMODULE g_bound_modules[kBound];
-volatile LONG g_bound_loads[kBound];
-volatile LONG g_bound_releases[kBound];
+HMODULE g_bound_modules[plat::kBoundLibraryCount];
+volatile LONG g_bound_loads[plat::kBoundLibraryCount];
+volatile LONG g_bound_releases[plat::kBoundLibraryCount];
 volatile LONG g_other_releases;  // releases of a module none of its loads gave
 
 HMODULE WINAPI CountedLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags)
@@ -592,8 +593,8 @@ HMODULE WINAPI CountedLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags)
     HMODULE m = LoadLibraryExA(path, file, flags);
     const char* name = path ? std::strrchr(path, '\\') : nullptr;
     name = name ? name + 1 : path;
-    for (int i = 0; m && name && i < kBound; ++i)
-        if (_stricmp(name, kBoundNames[i]) == 0) {
+    for (int i = 0; m && name && i < plat::kBoundLibraryCount; ++i)
+        if (_stricmp(name, plat::kBoundLibraryFiles[i]) == 0) {
             g_bound_modules[i] = m;  // stays mapped (the host and Wine's own DLLs hold each)
             InterlockedIncrement(&g_bound_loads[i]);
         }
@@ -603,7 +604,7 @@ HMODULE WINAPI CountedLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags)
 BOOL WINAPI CountedFreeLibrary(HMODULE m)
 {
     bool counted = false;
-    for (int i = 0; i < kBound; ++i)
+    for (int i = 0; i < plat::kBoundLibraryCount; ++i)
         if (m && m == g_bound_modules[i]) {
             InterlockedIncrement(&g_bound_releases[i]);
             counted = true;
@@ -732,8 +733,8 @@ Outcome Threads(HMODULE dll, const std::string& package, const std::vector<scn::
     }
     std::string loads;
     bool balanced = g_other_releases == 0;
-    for (int i = 0; i < kBound; ++i) {
-        loads += std::string(i ? ", " : "") + kBoundNames[i] + " " + std::to_string(g_bound_loads[i]) + " loads, " +
+    for (int i = 0; i < plat::kBoundLibraryCount; ++i) {
+        loads += std::string(i ? ", " : "") + plat::kBoundLibraryFiles[i] + " " + std::to_string(g_bound_loads[i]) + " loads, " +
                  std::to_string(g_bound_releases[i]) + " releases";
         balanced = balanced && g_bound_loads[i] == g_bound_releases[i] && g_bound_loads[i] > 0;
     }

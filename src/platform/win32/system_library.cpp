@@ -8,8 +8,6 @@ namespace win32 {
 
 namespace {
 
-const char* const kBoundFiles[plat::kBoundLibraryCount] = {"msi.dll", "version.dll", "wininet.dll"};
-
 // The threads inside an export, each with its innermost call. A thread's
 // outermost call claims a free slot with an interlocked compare-exchange and
 // gives it up as it returns; only the owning thread reads or writes a claimed
@@ -76,7 +74,7 @@ FARPROC BoundFunction(BoundLibrary library, const char* name) {
     }
     if (!call->tried[library]) {
         call->tried[library] = true;
-        call->module[library] = LoadSystemModule(kBoundFiles[library]);
+        call->module[library] = LoadSystemModule(plat::kBoundLibraryFiles[library]);
     }
     if (call->module[library] == nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);
