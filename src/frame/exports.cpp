@@ -16,10 +16,9 @@
 
 #define ROV_DEFINE_EXPORT(name, bytes, kind)                 \
     extern "C" ROV_SIGNATURE_##kind(ROV_ENTRY, name) {       \
-        plat::CallBindings call;                             \
-        plat::BeginCall(&call);                              \
+        plat::BeginCall();                                   \
         auto result = body::name(ROV_ARGS_##kind);           \
-        plat::EndCall(&call);                                \
+        plat::EndCall();                                     \
         return result;                                       \
     }
 ROV_ENTRIES(ROV_DEFINE_EXPORT)

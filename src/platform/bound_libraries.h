@@ -10,19 +10,21 @@
 // call ends. A library or function that cannot be bound makes the operation
 // fail as the Windows call itself fails.
 //
-// Each call owns its bindings, kept on the export's own stack
+// Each call owns its bindings, in a record the platform layer keeps for the
+// calling thread, so that an export's own frame holds nothing
 // (frame/exports.cpp):
 //
-//   plat::CallBindings call;
-//   plat::BeginCall(&call);
+//   plat::BeginCall();
 //   ... the entry's body ...
-//   plat::EndCall(&call);
+//   plat::EndCall();
 //
-// - BeginCall: from now on this thread's operations bind into *call. A call
-//   made on the same thread while another is in progress (a host's callback
-//   that calls an export from inside a bound library's function) runs inside
-//   it: its own bindings until its EndCall, then the outer call's again.
-// - EndCall: releases exactly what *call bound, once each.
+// - BeginCall: from now on this thread's operations bind into a new record. A
+//   call made on the same thread while another is in progress (a host's
+//   callback that calls an export from inside a bound library's function)
+//   runs inside it: its own bindings until its EndCall, then the outer call's
+//   again.
+// - EndCall: releases exactly what this thread's innermost call bound, once
+//   each, and ends that call.
 //
 // Between the two a call binds each library at most once (a missing library
 // is tried once per call). Windows Installer runs custom actions on threads
@@ -37,13 +39,13 @@ enum BoundLibrary { kInstallerLibrary, kVersionLibrary, kInternetLibrary, kBound
 // Each library's file in the system folder, in the order of BoundLibrary.
 constexpr const char* kBoundLibraryFiles[kBoundLibraryCount] = {"msi.dll", "version.dll", "wininet.dll"};
 
+// One call's bindings.
 struct CallBindings {
-    CallBindings* outer;               // the same thread's call this one runs inside, or nullptr
     void* module[kBoundLibraryCount];  // each library bound for this call; nullptr: none
     bool tried[kBoundLibraryCount];    // binding was tried (a missing library is not tried again)
 };
 
-void BeginCall(CallBindings* call);
-void EndCall(CallBindings* call);
+void BeginCall();
+void EndCall();
 
 }  // namespace plat

@@ -19,10 +19,9 @@ std::string Release(const rov::DirectXVersion& v) {
 // and releases it; called directly, the test makes the call in its place.
 std::string Detect() {
     rov::DirectXVersion v{99, 99, 'x'};
-    plat::CallBindings call;
-    plat::BeginCall(&call);
+    plat::BeginCall();
     rov::DetectDirectXVersion(&v);
-    plat::EndCall(&call);
+    plat::EndCall();
     return Release(v);
 }
 

@@ -6,24 +6,19 @@
 
 namespace plat {
 
-void BeginCall(CallBindings* call) {
-    sim::Machine& m = sim::current();
-    *call = CallBindings{};
-    call->outer = m.call;
-    m.call = call;
-}
+void BeginCall() { sim::current().calls.emplace_back(); }
 
-void EndCall(CallBindings* call) {
+void EndCall() {
     sim::Machine& m = sim::current();
+    const CallBindings& call = m.calls.back();
     for (int i = 0; i < kBoundLibraryCount; ++i) {
-        if (call->module[i] == nullptr) continue;
+        if (call.module[i] == nullptr) continue;
         const std::string name = kBoundLibraryFiles[i];
         --m.open_libraries;
         --m.library_references[name];
         m.library_releases.push_back(name);
-        call->module[i] = nullptr;
     }
-    m.call = call->outer;
+    m.calls.pop_back();
 }
 
 }  // namespace plat

@@ -84,7 +84,6 @@ Machine::Machine() {
     // A live system always lists some processes of its own.
     for (const char* name : {"[System Process]", "System", "explorer.exe"}) process(name);
     g_current = this;
-    call = &own_call_;
 }
 
 bool Machine::bind(const std::string& library, const char* function) {
@@ -94,16 +93,18 @@ bool Machine::bind(const std::string& library, const char* function) {
         std::fprintf(stderr, "%s is not bound per call\n", library.c_str());
         std::abort();
     }
-    if (!call->tried[index]) {
-        call->tried[index] = true;
+    // A reference into the deque stays good while inner calls come and go.
+    plat::CallBindings& call = calls.back();
+    if (!call.tried[index]) {
+        call.tried[index] = true;
         library_loads.push_back(library);
         if (libraries.count(library) != 0) {
             ++open_libraries;
             ++library_references[library];
-            call->module[index] = &libraries.at(library);  // any mark that it loaded
+            call.module[index] = &libraries.at(library);  // any mark that it loaded
         }
     }
-    if (call->module[index] == nullptr || libraries.at(library).count(function) == 0) return false;
+    if (call.module[index] == nullptr || libraries.at(library).count(function) == 0) return false;
     if (inside_library && !inside_library_running_) {
         inside_library_running_ = true;
         inside_library(*this, function);

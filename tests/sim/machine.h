@@ -10,6 +10,7 @@
 // memory block is counted so a test can see a leak.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -281,7 +282,8 @@ public:
     // until its call ends. A test that calls below the exports binds into
     // the machine's own call, which ends with the machine.
     bool bind(const std::string& library, const char* function);
-    plat::CallBindings* call = nullptr;  // the innermost call in progress
+    // The calls in progress, innermost last; the first is the machine's own.
+    std::deque<plat::CallBindings> calls = std::deque<plat::CallBindings>(1);
     // Loads of each library not yet released: at 0 its code is gone.
     std::map<std::string, int, NoCaseLess> library_references;
     std::vector<std::string> library_releases;  // names released, in order
@@ -340,7 +342,6 @@ private:
     void stage_key(plat::RegRoot root, const std::string& path) const;
     mutable bool staging_ = false;
     bool inside_library_running_ = false;
-    plat::CallBindings own_call_{};
     unsigned code_page_ = 1252;
 };
 

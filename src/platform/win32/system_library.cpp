@@ -8,23 +8,31 @@ namespace win32 {
 
 namespace {
 
-// The threads inside an export, each with its innermost call. A thread's
-// outermost call claims a free slot with an interlocked compare-exchange and
-// gives it up as it returns; only the owning thread reads or writes a claimed
-// slot's call, so a thread finds its own call without a lock and no other
-// thread ever sees it half made. Nothing is set up at load: a TlsAlloc index
-// would need freeing at unload (a script host that loads the library for
-// every call would run out of indexes), and implicit thread-local storage
-// does not work in a library loaded at run time on Windows XP and 2003.
+// The threads inside an export, each with the records of its calls in
+// progress, outermost first. A thread's outermost call claims a free slot
+// with an interlocked compare-exchange and gives it up as it returns; only
+// the owning thread reads or writes a claimed slot's calls, so a thread finds
+// its own call without a lock and no other thread ever sees it half made.
+// The records live here, not in the exports' frames, which then hold nothing
+// to guard. Nothing is set up at load: a TlsAlloc index would need freeing at
+// unload (a script host that loads the library for every call would run out
+// of indexes), and implicit thread-local storage does not work in a library
+// loaded at run time on Windows XP and 2003.
+//
+// More calls on one thread than kCallDepth (an export called from inside a
+// bound library's function, and so on), or more threads than kThreadSlots
+// inside the library at once, is far past any host's use; such a call binds
+// nothing, so its operations fail as they do without the library, and it
+// never waits.
+const int kCallDepth = 4;
+const int kThreadSlots = 128;
+
 struct ThreadSlot {
     volatile LONG thread;  // the owning thread's id; 0: free (no thread has id 0)
-    plat::CallBindings* call;
+    int depth;             // the thread's calls in progress, those past kCallDepth included
+    plat::CallBindings calls[kCallDepth];
 };
 
-// More threads than this inside the library at once is far past any host's
-// use; a call that finds no free slot binds nothing, so its operations fail
-// as they do without the library, and it never waits.
-const int kThreadSlots = 128;
 ThreadSlot g_threads[kThreadSlots];
 
 ThreadSlot* OwnSlot(LONG thread) {
@@ -67,7 +75,7 @@ HMODULE LoadSystemModule(const char* file) {
 
 FARPROC BoundFunction(BoundLibrary library, const char* name) {
     ThreadSlot* slot = OwnSlot(ThisThread());
-    plat::CallBindings* call = slot != nullptr ? slot->call : nullptr;
+    plat::CallBindings* call = slot != nullptr && slot->depth <= kCallDepth ? &slot->calls[slot->depth - 1] : nullptr;
     if (call == nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
@@ -87,34 +95,35 @@ FARPROC BoundFunction(BoundLibrary library, const char* name) {
 
 namespace plat {
 
-void BeginCall(CallBindings* call) {
-    call->outer = nullptr;
-    for (int i = 0; i < kBoundLibraryCount; ++i) {
-        call->module[i] = nullptr;
-        call->tried[i] = false;
-    }
+void BeginCall() {
     const LONG me = win32::ThisThread();
     win32::ThreadSlot* slot = win32::OwnSlot(me);
     if (slot == nullptr) {
         slot = win32::ClaimSlot(me);
         if (slot == nullptr) return;
-        slot->call = nullptr;
+        slot->depth = 0;
     }
-    call->outer = slot->call;
-    slot->call = call;
+    if (++slot->depth > win32::kCallDepth) return;
+    CallBindings& call = slot->calls[slot->depth - 1];
+    for (int i = 0; i < kBoundLibraryCount; ++i) {
+        call.module[i] = nullptr;
+        call.tried[i] = false;
+    }
 }
 
-void EndCall(CallBindings* call) {
-    for (int i = 0; i < kBoundLibraryCount; ++i) {
-        if (call->module[i] != nullptr) FreeLibrary(static_cast<HMODULE>(call->module[i]));
-        call->module[i] = nullptr;
-    }
+void EndCall() {
     const LONG me = win32::ThisThread();
     win32::ThreadSlot* slot = win32::OwnSlot(me);
     // A call that found no free slot was never the thread's call.
-    if (slot == nullptr || slot->call != call) return;
-    slot->call = call->outer;
-    if (call->outer == nullptr) InterlockedExchange(&slot->thread, 0);
+    if (slot == nullptr) return;
+    if (slot->depth <= win32::kCallDepth) {
+        CallBindings& call = slot->calls[slot->depth - 1];
+        for (int i = 0; i < kBoundLibraryCount; ++i) {
+            if (call.module[i] != nullptr) FreeLibrary(static_cast<HMODULE>(call.module[i]));
+            call.module[i] = nullptr;
+        }
+    }
+    if (--slot->depth == 0) InterlockedExchange(&slot->thread, 0);
 }
 
 }  // namespace plat
