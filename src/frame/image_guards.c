@@ -22,17 +22,32 @@
  * The value Microsoft's tools give an image's cookie. A loader that reads the
  * cookie's address from the load configuration (Windows Vista on) replaces
  * this value with one of its own before DllMain runs; Windows 2000 and XP
- * leave it, and rov_seed_stack_cookie does the same work then. */
+ * leave it, and rov_seed_stack_cookie does the same work then.
+ *
+ * The cookie keeps the form Microsoft's /GS runtime gives it, whoever seeded
+ * it: on x86 its high 16 bits are never all clear (the runtime takes a cookie
+ * with a clear high word for one nobody seeded, and seeds it again), and on
+ * x86-64 it lies within 48 bits. */
 #if defined(_WIN64)
 #define ROV_DEFAULT_COOKIE ((uintptr_t)0x00002B992DDFA232ull)
+#define ROV_COOKIE_BITS ((uintptr_t)0x0000FFFFFFFFFFFFull)
 #else
 #define ROV_DEFAULT_COOKIE ((uintptr_t)0xBB40E64Eu)
+#define ROV_COOKIE_HIGH_WORD ((uintptr_t)0xFFFF0000u)
 #endif
 
 uintptr_t __stack_chk_guard = ROV_DEFAULT_COOKIE;
 
+__attribute__((no_stack_protector)) static int rov_cookie_seeded(uintptr_t cookie) {
+#if defined(_WIN64)
+    return cookie != ROV_DEFAULT_COOKIE;
+#else
+    return cookie != ROV_DEFAULT_COOKIE && (cookie & ROV_COOKIE_HIGH_WORD) != 0;
+#endif
+}
+
 __attribute__((no_stack_protector)) void rov_seed_stack_cookie(void) {
-    if (__stack_chk_guard != ROV_DEFAULT_COOKIE) return;  /* the loader has seeded it */
+    if (rov_cookie_seeded(__stack_chk_guard)) return;  /* the loader has seeded it */
     /* What differs from one process, thread, boot and moment to the next, and
      * Windows 2000's kernel32 can tell; the stack address differs per process
      * wherever the system randomises stacks. */
@@ -52,8 +67,16 @@ __attribute__((no_stack_protector)) void rov_seed_stack_cookie(void) {
     mixed ^= mixed >> 33;
     mixed *= 0xFF51AFD7ED558CCDull;
     mixed ^= mixed >> 33;
-    uintptr_t cookie = (uintptr_t)(sizeof(uintptr_t) == 4 ? mixed ^ (mixed >> 32) : mixed);
+#if defined(_WIN64)
+    uintptr_t cookie = (uintptr_t)mixed & ROV_COOKIE_BITS;
     if (cookie == ROV_DEFAULT_COOKIE || cookie == 0) cookie = ROV_DEFAULT_COOKIE ^ 0x5A5A5A5Au;
+#else
+    uintptr_t cookie = (uintptr_t)(mixed ^ (mixed >> 32));
+    /* Never a high word that would read as unseeded: the low word, with bits
+     * that make it non-zero, goes there too. Zero is such a cookie. */
+    if ((cookie & ROV_COOKIE_HIGH_WORD) == 0) cookie |= (cookie | 0x5A5Au) << 16;
+    if (cookie == ROV_DEFAULT_COOKIE) cookie ^= 0x5A5A5A5Au;
+#endif
     __stack_chk_guard = cookie;
 }
 
@@ -61,8 +84,17 @@ __attribute__((no_stack_protector)) void rov_seed_stack_cookie(void) {
  * and return address are not to be trusted, nor any exception handler on the
  * stack. The process ends at once, as a Microsoft-built image's does, with the
  * status Windows reports for it; nothing is raised that a guard (ours or the
- * host's) could catch and carry on from. */
+ * host's) could catch and carry on from. From Windows 8 on that is a fast
+ * fail (int 0x29, the reason in ECX/RCX), which the kernel ends the process
+ * with and which leaves an error report; before, the feature is unknown and
+ * the process terminates itself. */
+#define ROV_PF_FASTFAIL_AVAILABLE 23
+#define ROV_FAST_FAIL_STACK_COOKIE_CHECK_FAILURE 2
+
 __attribute__((no_stack_protector, noreturn)) void __stack_chk_fail(void) {
+    if (IsProcessorFeaturePresent(ROV_PF_FASTFAIL_AVAILABLE)) {
+        __asm__ volatile("int $0x29" : : "c"(ROV_FAST_FAIL_STACK_COOKIE_CHECK_FAILURE) : "memory");
+    }
     for (;;) TerminateProcess(GetCurrentProcess(), STATUS_STACK_BUFFER_OVERRUN);
 }
 
@@ -71,7 +103,11 @@ __attribute__((no_stack_protector, noreturn)) void __stack_chk_fail(void) {
  * (x86-64) each indirect call. Here they accept every target: a loader that
  * knows CFG (Windows 8.1 Update on) points them at its own checker, which
  * refuses a target that is not in the image's CFG function table. Older
- * Windows leave them so. Both live in read-only data, as the loader expects. */
+ * Windows leave them so. Both live in read-only data, as the loader expects.
+ * Taking their addresses makes both entries of the CFG function table, so
+ * each starts on 16 bytes: Windows' CFG bitmap can mark a function valid at
+ * its first byte alone only there, and marks the whole 16-byte block of one
+ * that does not. */
 void rov_guard_check_icall_nop(void);
 #if defined(_WIN64)
 void rov_guard_dispatch_icall_nop(void);
@@ -80,15 +116,18 @@ void rov_guard_dispatch_icall_nop(void);
 __asm__(
     "    .text\n"
 #if defined(_WIN64)
+    "    .p2align 4\n"
     "    .globl rov_guard_check_icall_nop\n"
     "rov_guard_check_icall_nop:\n"
     "    ret\n"
     /* The target is in RAX; the call's arguments stay where they are. */
+    "    .p2align 4\n"
     "    .globl rov_guard_dispatch_icall_nop\n"
     "rov_guard_dispatch_icall_nop:\n"
     "    jmp *%rax\n"
 #else
     /* The target is in ECX; every register is kept. */
+    "    .p2align 4\n"
     "    .globl _rov_guard_check_icall_nop\n"
     "_rov_guard_check_icall_nop:\n"
     "    ret\n"

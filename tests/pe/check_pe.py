@@ -542,6 +542,13 @@ def check_stack_cleanup(pe, dll, exports, objdump):
 DYNAMIC_BASE, NX_COMPAT, NO_SEH, GUARD_CF = 0x40, 0x100, 0x400, 0x4000
 IMAGE_REL_RELOCS_STRIPPED = 0x1
 CF_INSTRUMENTED, CF_FUNCTION_TABLE_PRESENT = 0x100, 0x400
+# The flags byte of a CFG function table entry (when the guard flags give the
+# entries one): a suppressed entry is no valid call target, so its alignment
+# does not matter.
+FID_SUPPRESSED, FID_EXPORT_SUPPRESSED = 0x1, 0x2
+# x86-64 unwind information: the flags that say a language-specific handler's
+# address follows the unwind codes.
+UNW_FLAG_EHANDLER, UNW_FLAG_UHANDLER = 0x1, 0x2
 SCN_SHARED, SCN_EXECUTE, SCN_WRITE = 0x10000000, 0x20000000, 0x80000000
 # The load configuration's directory entry of an x86 image: Windows XP and
 # earlier use the SafeSEH table only when it says 64 bytes (Microsoft's PE
@@ -575,6 +582,53 @@ def map_symbols(map_path):
             if m:
                 symbols.setdefault(m.group(2), int(m.group(1), 16))
     return symbols
+
+
+def unwind_functions(pe):
+    """x86-64: [(begin, end, handler rva or None)] of the exception directory."""
+    rva, size = pe.dirs[3]
+    functions = []
+    for i in range(size // 12 if rva else 0):
+        begin, end, info = struct.unpack_from("<III", pe.data, pe.off(rva + 12 * i))
+        head, _, codes = struct.unpack_from("<BBB", pe.data, pe.off(info))
+        handler = None
+        if (head >> 3) & (UNW_FLAG_EHANDLER | UNW_FLAG_UHANDLER):
+            handler = pe.u32(info + 4 + 2 * (codes + (codes & 1)))
+        functions.append((begin, end, handler))
+    return functions
+
+
+def check_cfg_table(pe, entries, exports, handlers, names):
+    """What Windows makes of the CFG function table [(rva, flags)]; handlers:
+    {rva: what} of the functions the image hands the system to call."""
+    problems = []
+
+    def named(rva):
+        return "0x%x%s" % (rva, " (%s)" % names[rva] if rva in names else "")
+
+    rvas = [rva for rva, _ in entries]
+    if rvas != sorted(set(rvas)):
+        problems.append("the CFG function table is not sorted: Windows refuses to load the image")
+    listed = set(rvas)
+    missing = sorted(name for name, rva in exports.items() if isinstance(rva, int) and rva not in listed)
+    if missing:
+        problems.append("exports missing from the CFG function table: " + ", ".join(missing))
+    missing = sorted(rva for rva in handlers if rva not in listed)
+    if missing:
+        problems.append("functions handed to the system missing from the CFG function table: " + ", ".join(
+            "%s, %s" % (named(rva), handlers[rva]) for rva in missing))
+    unaligned = [rva for rva, flags in entries if rva % 16 and not flags & (FID_SUPPRESSED | FID_EXPORT_SUPPRESSED)]
+    if unaligned:
+        problems.append("CFG function table entries not on 16 bytes: %s (Windows' CFG bitmap then admits "
+                        "every address of their 16-byte block)" % ", ".join(named(rva) for rva in unaligned))
+    if pe.magic == 0x20B:
+        inside = [(rva, begin) for rva, _ in entries for begin, end, _ in unwind_functions(pe)
+                  if begin < rva < end]
+        if inside:
+            problems.append("CFG function table entries inside a function, not at its start: %s (a call "
+                            "there runs the rest of that function)" % ", ".join(
+                                "%s in the function at %s" % (named(rva), named(begin)) for rva, begin in inside))
+    return problems
 
 
 def check_mitigations(pe, exports, link_map, safeseh_handler):
@@ -679,17 +733,26 @@ def check_mitigations(pe, exports, link_map, safeseh_handler):
             cfg_problems.append("no %s" % name)
         elif section is None or section[5] & SCN_WRITE:
             cfg_problems.append("%s 0x%x is not in read-only data of the image" % (name, va))
-    fids = set()
     if not cfg_problems:
         stride = 4 + (flags >> 28)  # IMAGE_GUARD_CF_FUNCTION_TABLE_SIZE_MASK: extra bytes per entry
-        fids = {pe.u32(fids_va - base + stride * i) for i in range(fids_count)}
-        missing = sorted(name for name, rva in exports.items() if isinstance(rva, int) and rva not in fids)
-        if missing:
-            cfg_problems.append("exports missing from the CFG function table: " + ", ".join(missing))
+        entries = []
+        for i in range(fids_count):
+            at = fids_va - base + stride * i
+            entries.append((pe.u32(at), pe.data[pe.off(at) + 4] if stride > 4 else 0))
+        # What the system calls of the image on its own: the SafeSEH handlers
+        # (x86), the language-specific handlers of the unwind tables (x86-64).
+        if wide:
+            handed = {h: "an exception handler of the unwind tables" for _, _, h in unwind_functions(pe) if h}
+        else:
+            handed = {h: "a SafeSEH handler" for h in handlers}
+        names = {rva - base if rva >= base else rva: name
+                 for name, rva in (map_symbols(link_map).items() if link_map else ())}
+        cfg_problems += check_cfg_table(pe, entries, exports, handed, names)
     if cfg_problems:
         row("Control Flow Guard", False, "; ".join(cfg_problems))
     else:
-        row("Control Flow Guard", True, "instrumented, %d functions in the table" % fids_count)
+        row("Control Flow Guard", True, "instrumented, %d functions in the table, each on 16 bytes, every export "
+            "and every function handed to the system among them" % fids_count)
     return rows, problems
 
 

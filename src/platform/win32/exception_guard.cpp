@@ -23,6 +23,15 @@
 // lists it in its SafeSEH table (src/frame/image_guards.c): `.safeseh` below
 // enters rov_guard_handler there, the only handler the library registers.
 //
+// The handler is a function handed to the system, so it is one of the image's
+// Control Flow Guard targets too, in both widths. The linker takes those only
+// from each object's `.gfids$y` table, which the compiler fills with the
+// functions whose addresses C takes; the handler is named in assembly alone,
+// so the entry below makes it one (and the linker then starts it on 16
+// bytes). The recovery point is no function: only RtlUnwind (x86-64) is told
+// of it, to continue there, and nothing calls it. Its address is taken as
+// data's, so it is not made a valid call target.
+//
 // The body is called through Control Flow Guard's check, as the compiler calls
 // every other pointer: __guard_check_icall_fptr (x86, the target in ECX, which
 // the check keeps) or __guard_dispatch_icall_fptr (x86-64, the target in RAX).
@@ -43,7 +52,6 @@
 
 extern "C" {
 int32_t rov_guard_call(plat::GuardedBody body, void* context);
-void rov_guard_recover();
 }
 
 #if defined(__i386__)
@@ -66,11 +74,16 @@ EXCEPTION_DISPOSITION __cdecl rov_guard_handler(EXCEPTION_RECORD* record, void* 
 [[noreturn]] void __cdecl rov_guard_unwind(GuardRecord* record, EXCEPTION_RECORD* exception);
 }
 
-// The handler's entry in the image's SafeSEH table. A test program linked by
-// GNU ld (tests/wine) has no such table and would take the entry for a section
-// of its own: it builds its copy of the guard without it.
-#if !defined(ROVENDAL_GUARD_WITHOUT_SAFESEH)
-asm(".safeseh _rov_guard_handler");
+// The handler's entries in the image's SafeSEH and CFG function tables. A test
+// program linked by GNU ld (tests/wine) has neither table and would take each
+// entry for a section of its own: it builds its copy of the guard without them.
+#if !defined(ROVENDAL_GUARD_WITHOUT_IMAGE_TABLES)
+asm(R"(
+    .safeseh _rov_guard_handler
+    .section .gfids$y,"dr"
+    .symidx _rov_guard_handler
+    .text
+)");
 #endif
 
 // int32_t rov_guard_call(GuardedBody body, void* context), cdecl.
@@ -139,6 +152,19 @@ extern "C" EXCEPTION_DISPOSITION __cdecl rov_guard_handler(EXCEPTION_RECORD* rec
 
 extern "C" EXCEPTION_DISPOSITION rov_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
                                                    void* dispatcher);
+// Where the handler's unwind continues: a label inside rov_guard_call, seen
+// from C as data.
+extern "C" const char rov_guard_recover[];
+
+// The handler's entry in the image's CFG function table (without it in a
+// test program's copy, as on x86).
+#if !defined(ROVENDAL_GUARD_WITHOUT_IMAGE_TABLES)
+asm(R"(
+    .section .gfids$y,"dr"
+    .symidx rov_guard_handler
+    .text
+)");
+#endif
 
 // int32_t rov_guard_call(GuardedBody body, void* context), Microsoft x64 ABI.
 asm(R"(
@@ -169,7 +195,7 @@ extern "C" EXCEPTION_DISPOSITION rov_guard_handler(EXCEPTION_RECORD* record, voi
     if ((record->ExceptionFlags & EXCEPTION_UNWIND) != 0) return ExceptionContinueSearch;
     // Unwinds every frame inside the body, then continues in our frame at the
     // recovery point with result 0. Does not return here.
-    RtlUnwind(frame, reinterpret_cast<void*>(&rov_guard_recover), record, nullptr);
+    RtlUnwind(frame, const_cast<char*>(rov_guard_recover), record, nullptr);
     return ExceptionContinueSearch;
 }
 
