@@ -24,11 +24,14 @@
 // own call of its body goes through the same check, here as in the library.
 // The library's stack cookie must be seeded at load, and by its own DllMain
 // where the loader leaves it (Windows 2000, XP), differently in a second
-// process (--cookie DLL prints it there); an overrun seen by a cookie check
+// process (--cookie DLL prints it there), always in the form Microsoft's /GS
+// runtime gives a cookie; an overrun seen by a cookie check
 // must end the process at once with STATUS_STACK_BUFFER_OVERRUN, nothing
-// raised (--overrun DLL, in a second process). And the checkers themselves
-// refuse what Windows refuses, against the library's own tables: each refusal
-// must end a second process with its FAIL line (--refuse WHAT DLL).
+// raised, by a fast fail where the system has one and by TerminateProcess
+// where it does not (--overrun ANSWER DLL, in a second process each). And the
+// checkers themselves refuse what Windows refuses, against the library's own
+// tables: each refusal must end a second process with its FAIL line (--refuse
+// WHAT DLL).
 //
 // Prints one line per case and exits with the number of failed cases.
 #include <windows.h>
@@ -252,17 +255,29 @@ std::string Hex(uintptr_t value) {
 
 // Wine's loader seeds a registered cookie itself, as Windows Vista and later
 // do; Windows 2000 and XP leave it at the default value for DllMain to seed.
-// This puts the default value back and calls the entry point again as for a
-// process attach (it does nothing else), as those loaders would.
-uintptr_t SeedAsOldWindows(HMODULE dll) {
+// This puts VALUE where the loader leaves the cookie and calls the entry point
+// again as for a process attach (it does nothing else), as such a loader would.
+uintptr_t SeedFrom(HMODULE dll, uintptr_t value) {
     uintptr_t* cookie = wtest::StackCookieSlot(dll);
     if (cookie == nullptr) return 0;
-    *cookie = wtest::kDefaultStackCookie;
+    *cookie = value;
     auto base = reinterpret_cast<unsigned char*>(dll);
     auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     auto entry = reinterpret_cast<BOOL(WINAPI*)(HINSTANCE, DWORD, void*)>(base + nt->OptionalHeader.AddressOfEntryPoint);
     entry(dll, DLL_PROCESS_ATTACH, nullptr);
     return *cookie;
+}
+uintptr_t SeedAsOldWindows(HMODULE dll) { return SeedFrom(dll, wtest::kDefaultStackCookie); }
+
+// A cookie in the form Microsoft's /GS runtime gives one: not 0, not the
+// default, and on x86 a high word that is not clear (the runtime takes such a
+// cookie for one nobody seeded); on x86-64 within 48 bits.
+bool CookieWellFormed(uintptr_t cookie) {
+#if defined(_WIN64)
+    return cookie != 0 && cookie != wtest::kDefaultStackCookie && (cookie >> 48) == 0;
+#else
+    return cookie != 0 && cookie != wtest::kDefaultStackCookie && (cookie & 0xFFFF0000u) != 0;
+#endif
 }
 
 // The cookie, seeded at load and per process, by the loader or by DllMain.
@@ -271,13 +286,47 @@ void CheckStackCookie(HMODULE dll, const char* library) {
     Check(cookie != 0 && cookie != wtest::kDefaultStackCookie,
           ("the stack cookie is seeded at load (" + Hex(cookie) + ")").c_str());
     uintptr_t own = SeedAsOldWindows(dll);
-    Check(own != 0 && own != wtest::kDefaultStackCookie,
+    Check(CookieWellFormed(own),
           ("DllMain seeds a cookie the loader left at the default value (" + Hex(own) + ")").c_str());
     std::string other;
     RunSelf("--cookie \"" + WindowsPath(library) + "\"", &other);
     while (!other.empty() && (other.back() == '\n' || other.back() == '\r')) other.pop_back();
     Check(!other.empty() && other != Hex(own) && other != Hex(wtest::kDefaultStackCookie) && other != "0",
           ("a second process's DllMain seeds another cookie (" + other + ")").c_str());
+
+    // What DllMain makes of what a loader left in the cookie.
+    struct Left {
+        uintptr_t value;
+        bool kept;
+        const char* what;
+    };
+    const Left lefts[] = {
+#if defined(_WIN64)
+        {0x0000123456789ABCull, true, "a cookie the loader seeded is kept"},
+#else
+        {0x12345678u, true, "a cookie the loader seeded is kept"},
+        {0x00004321u, false, "a cookie with a clear high word counts as unseeded: DllMain seeds it"},
+#endif
+    };
+    for (const Left& left : lefts) {
+        uintptr_t after = SeedFrom(dll, left.value);
+        bool ok = left.kept ? after == left.value : after != left.value && CookieWellFormed(after);
+        Check(ok, (std::string(left.what) + " (" + Hex(left.value) + " gave " + Hex(after) + ")").c_str());
+    }
+
+    // Every cookie DllMain makes is well formed: one in 65,536 outputs of the
+    // mixing alone has a clear high word (x86), nearly every one has bits
+    // above 48 (x86-64).
+    const int kSeedings = 1 << 18;
+    int bad = 0;
+    uintptr_t first_bad = 0;
+    for (int i = 0; i < kSeedings; ++i) {
+        uintptr_t seeded = SeedAsOldWindows(dll);
+        if (!CookieWellFormed(seeded) && bad++ == 0) first_bad = seeded;
+    }
+    Check(bad == 0, ("262144 cookies seeded by DllMain, each in the /GS runtime's form (" + std::to_string(bad) +
+                     " not" + (bad != 0 ? ", the first " + Hex(first_bad) : std::string()) + ")")
+                        .c_str());
 }
 
 void CheckLibrary(const char* given, bool unwind_as_windows) {
@@ -366,31 +415,56 @@ void CheckLibrary(const char* given, bool unwind_as_windows) {
     FreeLibrary(dll);
 }
 
-// --overrun: a property read whose stand-in overwrites the cookie while the
-// entry's buffer for it is on the stack, as an overrun of that buffer would.
-// The check of the first protected frame to return must end the process:
-// exit code STATUS_STACK_BUFFER_OVERRUN, and nothing raised that a handler
-// (this vectored one, or a guard) could see and carry on from.
+// --overrun ANSWER DLL: a property read whose stand-in overwrites the cookie
+// while the entry's buffer for it is on the stack, as an overrun of that
+// buffer would. The check of the first protected frame to return must end the
+// process: exit code STATUS_STACK_BUFFER_OVERRUN, and nothing raised that a
+// handler (this vectored one, or a guard) could see and carry on from. The
+// library's question whether the system fast-fails gets the system's own
+// answer (ANSWER "system") or Windows 7's and older, no ("no"); the child
+// prints the answer, and "terminated" when the library ends the process
+// itself, so that the parent sees which way it went.
 uintptr_t* g_cookie = nullptr;
+bool g_fast_fail_answer_no = false;
 UINT WINAPI OverrunGetProperty(ULONG, const char*, char* value, DWORD* size) {
     *g_cookie ^= 0x5A5A;
     if (value != nullptr && size != nullptr && *size > 0) value[0] = '\0';
     if (size != nullptr) *size = 0;
     return 0;
 }
+BOOL WINAPI AnswerFeature(DWORD feature) {
+    BOOL present = g_fast_fail_answer_no && feature == PF_FASTFAIL_AVAILABLE ? FALSE : IsProcessorFeaturePresent(feature);
+    std::printf("feature %lu: %d\n", static_cast<unsigned long>(feature), present ? 1 : 0);
+    std::fflush(stdout);
+    return present;
+}
+BOOL WINAPI ReportTerminate(HANDLE process, UINT code) {
+    std::printf("terminated\n");
+    std::fflush(stdout);
+    return TerminateProcess(process, code);
+}
 LONG CALLBACK ReportRaised(EXCEPTION_POINTERS* e) {
     std::printf("raised %08lx\n", static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode));
     std::fflush(stdout);
     return EXCEPTION_CONTINUE_SEARCH;
 }
-int Overrun(const char* library) {
+int Overrun(const char* answer, const char* library) {
     HMODULE dll = LoadLibraryA(WindowsPath(library).c_str());
     if (dll == nullptr) return 2;
     g_cookie = wtest::StackCookieSlot(dll);
     if (g_cookie == nullptr) return 2;
+    g_fast_fail_answer_no = std::strcmp(answer, "no") == 0;
     wtest::PatchImport(dll, "msi.dll", "MsiGetPropertyA", reinterpret_cast<const void*>(&OverrunGetProperty));
     wtest::PatchImport(dll, "msi.dll", "MsiSetPropertyA", reinterpret_cast<const void*>(&FakeSetProperty));
+    wtest::PatchImport(dll, "kernel32.dll", "IsProcessorFeaturePresent", reinterpret_cast<const void*>(&AnswerFeature));
+    wtest::PatchImport(dll, "kernel32.dll", "TerminateProcess", reinterpret_cast<const void*>(&ReportTerminate));
     AddVectoredExceptionHandler(1, &ReportRaised);
+#if defined(__i386__)
+    // Called before ReportRaised: where the fast fail arrives as an exception
+    // (32-bit Wine under qemu-i386), the process ends as on Windows.
+    std::string why;
+    if (!wtest::EndFastFailAsWindows(dll, &why)) return std::printf("not armed: %s\n", why.c_str()), 2;
+#endif
     auto entry = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_GetProductInstallState@4")));
     if (entry == nullptr) return 2;
     entry(0x1001);
@@ -399,12 +473,29 @@ int Overrun(const char* library) {
 }
 
 void CheckOverrunEndsProcess(const char* library) {
-    std::string output;
-    DWORD code = RunSelf("--overrun \"" + WindowsPath(library) + "\"", &output);
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-    Check(code == 0xC0000409 && output.empty(),
-          ("a cookie found overwritten ends the process at once with STATUS_STACK_BUFFER_OVERRUN, nothing raised "
-           "(exit " + Hex(code) + (output.empty() ? "" : ", printed: " + output) + ")").c_str());
+    const BOOL fast_fails = IsProcessorFeaturePresent(PF_FASTFAIL_AVAILABLE);
+    struct Way {
+        const char* answer;
+        std::string printed;  // all the child prints
+        const char* what;
+    };
+    const Way ways[] = {
+        {"system", fast_fails ? "feature 23: 1" : "feature 23: 0|terminated",
+         fast_fails ? "where the system fast-fails (as here), by the fast fail"
+                    : "where the system does not fast-fail (as here), by TerminateProcess"},
+        {"no", "feature 23: 0|terminated", "where the system does not fast-fail (Windows 7 and older), by TerminateProcess"},
+    };
+    for (const Way& way : ways) {
+        std::string output, clean;
+        DWORD code = RunSelf(std::string("--overrun ") + way.answer + " \"" + WindowsPath(library) + "\"", &output);
+        for (char c : output) {
+            if (c != '\r') clean += c == '\n' ? '|' : c;
+        }
+        while (!clean.empty() && clean.back() == '|') clean.pop_back();
+        Check(code == 0xC0000409 && clean == way.printed,
+              ("a cookie found overwritten ends the process at once with STATUS_STACK_BUFFER_OVERRUN, nothing "
+               "raised, " + std::string(way.what) + " (exit " + Hex(code) + ", printed: " + clean + ")").c_str());
+    }
 }
 
 // --refuse WHAT DLL: with the checks armed, what Windows refuses of the
@@ -562,7 +653,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", Hex(dll != nullptr ? SeedAsOldWindows(dll) : 0).c_str());
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--overrun") == 0) return Overrun(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--overrun") == 0) return Overrun(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--refuse") == 0) return RefuseInChild(argv[2], argv[3]);
     const char* library = argc > 1 ? argv[1] : nullptr;
 

@@ -94,6 +94,31 @@ Image g_cfg_image;
 std::vector<uint32_t> g_cfg_functions;  // RVAs, sorted
 volatile LONG g_cfg_checks = 0;
 
+// --- the fast fail ---------------------------------------------------------------------
+
+Image g_fast_fail_image;
+
+LONG CALLBACK EndFastFail(EXCEPTION_POINTERS* e) {
+    auto at = reinterpret_cast<uintptr_t>(e->ExceptionRecord->ExceptionAddress);
+    // The exception's address is the instruction's or the next one's.
+    for (uintptr_t insn : {at, at - 2}) {
+        if (!Inside(g_fast_fail_image, insn) || insn + 2 > g_fast_fail_image.end) continue;
+        auto code = reinterpret_cast<const unsigned char*>(insn);
+        if (code[0] != 0xCD || code[1] != 0x29) continue;
+#if defined(_WIN64)
+        uintptr_t reason = e->ContextRecord->Rcx;
+#else
+        uintptr_t reason = e->ContextRecord->Ecx;
+#endif
+        if (reason == 2) TerminateProcess(GetCurrentProcess(), STATUS_STACK_BUFFER_OVERRUN);
+        char line[160];
+        std::snprintf(line, sizeof line, "FAIL fast fail at RVA 0x%lx with reason %lu, not a stack cookie's (2)",
+                      static_cast<unsigned long>(insn - g_fast_fail_image.base), static_cast<unsigned long>(reason));
+        Refuse(line);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 // Called by the thunks below with an indirect call's target.
@@ -246,6 +271,13 @@ bool EnforceControlFlowGuard(HMODULE module, std::string* why) {
         return *why = "the image has no CFG dispatch pointer, or it cannot be written", false;
 #endif
     return true;
+}
+
+bool EndFastFailAsWindows(HMODULE module, std::string* why) {
+    Image image;
+    ReadImage(module, &image);  // only its bounds are needed
+    g_fast_fail_image = image;
+    return AddVectoredExceptionHandler(1, &EndFastFail) != nullptr || (*why = "no vectored handler", false);
 }
 
 unsigned long SafeSehHandlersChecked() {

@@ -16,6 +16,13 @@
 //    Windows 8.1 Update and later. Targets outside the image (system functions
 //    bound at run time) are the other images' business and pass.
 //  - StackCookie: the cookie's value, through the load configuration.
+//  - EndFastFailAsWindows: Windows 8 and later end a process at a fast fail
+//    (int 0x29) in the kernel, no handler called. 64-bit Wine does the same;
+//    under 32-bit Wine through qemu-i386 the instruction arrives as an
+//    illegal-instruction exception that every handler sees. A vectored handler
+//    called first ends the process there with STATUS_STACK_BUFFER_OVERRUN when
+//    the exception lies on an int 0x29 in the image whose reason (ECX/RCX) is
+//    a stack cookie's (2), and with a FAIL line for any other reason.
 #pragma once
 
 #include <windows.h>
@@ -29,6 +36,9 @@ namespace wtest {
 // SafeSEH table (x86) or no CFG check pointer; the checks are then not armed.
 bool EnforceSafeSeh(HMODULE image, std::string* why);
 bool EnforceControlFlowGuard(HMODULE image, std::string* why);
+
+// False, with the reason, when no vectored handler can be added.
+bool EndFastFailAsWindows(HMODULE image, std::string* why);
 
 // How many handlers in the image the SafeSEH check has met on the chain, and
 // how many indirect calls the CFG checker has seen (inside the image or not):
