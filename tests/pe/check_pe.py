@@ -30,7 +30,11 @@ file itself (no third-party modules) and checks:
     failure routine linked; Control Flow Guard: the image marked guarded, the
     load configuration's guard flags saying instrumented with a function table,
     the check (and x86-64 dispatch) pointers in read-only data of the image,
-    every export in the function table.
+    every export in the function table and every function the image hands
+    the system to call (the SafeSEH handlers; on x86-64 the exception
+    handlers of the unwind tables), the table sorted, each entry on 16 bytes
+    unless suppressed and (x86-64) none inside a function of the unwind
+    tables, as a label in the middle of one would be.
 
 Exit status 0 when everything holds, 1 otherwise.  One line per finding.
 """

@@ -2,7 +2,11 @@
 """check_pe.py must fail on a DLL with known faults, naming each of them and
 nothing that is right.
 
-    test_check_pe.py FAULTY.dll EXPECTED.def [check_pe.py options...]
+    test_check_pe.py [--fixture gnu|cfg] FAULTY.dll EXPECTED.def [check_pe.py options...]
+
+gnu (the default): fixture/faulty.c, linked by the GNU toolchain; cfg:
+fixture/cfg_faulty.c, linked as the library is, with the faults of its Control
+Flow Guard table.
 """
 import os
 import subprocess
@@ -36,32 +40,47 @@ FAULTS = {
 }
 RIGHT = ["_Good@4", "_TwoTexts@8", "_Forwarding@4", "_DeletesTree@4", "_MeasuresText@4", "_QueriesProduct@4"]
 
+# Both faults of the CFG fixture are findings of one row, the table's.
+CFG_FAULTS = {
+    "a SafeSEH handler missing from the CFG function table":
+        ["Control Flow Guard:", "handed to the system missing from the CFG function table",
+         "(_fixture_handler), a SafeSEH handler"],
+    "an entry off 16 bytes": ["Control Flow Guard:", "not on 16 bytes: 0x", "(_fixture_second)"],
+}
+CFG_RIGHT = ["_Good@4", "_fixture_first", "_fixture_guarded"]
+FIXTURES = {"gnu": (FAULTS, RIGHT, len(FAULTS)), "cfg": (CFG_FAULTS, CFG_RIGHT, 1)}
+
 
 def main():
-    dll, expected_def = sys.argv[1], sys.argv[2]
-    cmd = [sys.executable, os.path.join(HERE, "check_pe.py"), dll, expected_def] + sys.argv[3:]
+    args = sys.argv[1:]
+    fixture = "gnu"
+    if args[:1] == ["--fixture"]:
+        fixture, args = args[1], args[2:]
+    faults, right, want_lines = FIXTURES[fixture]
+    dll, expected_def = args[0], args[1]
+    cmd = [sys.executable, os.path.join(HERE, "check_pe.py"), dll, expected_def] + args[2:]
     run = subprocess.run(cmd, capture_output=True, text=True)
     # The mitigation table is printed whatever is found: the findings are the
     # FAIL lines.
     lines = [line for line in run.stdout.splitlines() if line.startswith("FAIL")]
     problems = []
     if run.returncode == 0:
-        problems.append("check_pe.py passed a DLL with %d faults" % len(FAULTS))
-    for fault, words in FAULTS.items():
+        problems.append("check_pe.py passed a DLL with %d faults" % len(faults))
+    for fault, words in faults.items():
         if not any(all(w in line for w in words) for line in lines):
             problems.append("not reported: %s" % fault)
-    for name in RIGHT:
+    for name in right:
         for line in lines:
-            if name + ":" in line or "export %s " % name in line:
+            if name + ":" in line or "export %s " % name in line or "(%s)" % name in line:
                 problems.append("reported although right: %s" % line)
-    if len(lines) != len(FAULTS):
-        problems.append("%d lines for %d faults" % (len(lines), len(FAULTS)))
+    if len(lines) != want_lines:
+        problems.append("%d lines for %d faults (%d expected)" % (len(lines), len(faults), want_lines))
     for p in problems:
         print("FAIL " + p)
     if problems:
         print("check_pe.py said:\n  " + "\n  ".join(run.stdout.splitlines() + run.stderr.splitlines()))
         return 1
-    print("ok check_pe.py reports each of the %d faults and nothing else" % len(FAULTS))
+    print("ok check_pe.py reports each of the %d faults of the %s fixture and nothing else" % (len(faults), fixture))
     return 0
 
 
