@@ -11,7 +11,8 @@
  * the cookie's address and the CFG function table are all found through
  * _load_config_used. lld fills in the tables and their counts (the symbols
  * below) from what the objects declare: .safeseh for the exception guard's
- * handler, and the address-taken functions -mguard=cf records. */
+ * handler, and the address-taken functions -mguard=cf records in .gfids$y,
+ * where the guard enters its handler too. */
 #include <stddef.h>
 #include <stdint.h>
 #include <windows.h>
