@@ -25,10 +25,10 @@
  * this value with one of its own before DllMain runs; Windows 2000 and XP
  * leave it, and rov_seed_stack_cookie does the same work then.
  *
- * The cookie keeps the form Microsoft's /GS runtime gives it, whoever seeded
- * it: on x86 its high 16 bits are never all clear (the runtime takes a cookie
- * with a clear high word for one nobody seeded, and seeds it again), and on
- * x86-64 it lies within 48 bits. */
+ * A cookie seeded here has the form Microsoft's /GS runtime gives one: on x86
+ * its high 16 bits are never all clear (that runtime takes a cookie with a
+ * clear high word, a loader's too, for one nobody seeded, and seeds it again,
+ * as this does), and on x86-64 it lies within 48 bits. */
 #if defined(_WIN64)
 #define ROV_DEFAULT_COOKIE ((uintptr_t)0x00002B992DDFA232ull)
 #define ROV_COOKIE_BITS ((uintptr_t)0x0000FFFFFFFFFFFFull)
