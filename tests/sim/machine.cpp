@@ -292,6 +292,11 @@ FileNode* Machine::find_file(const std::string& path) const {
 
 FileNode* Machine::stored_file(const std::string& path) const { return walk(path, false); }
 
+FileNode* Machine::entry_below(const FileNode& folder, const std::string& name, const std::string& path) const {
+    stage_path(path);
+    return folder.IsDirectory() ? folder.Child(name) : nullptr;
+}
+
 FileNode* Machine::resolved_file(const std::string& path) const {
     if (path.size() >= plat::kMaxPath) return nullptr;
     stage_path(path);

@@ -216,6 +216,18 @@ public:
     // path it was opened by), after whatever the entry checked first: a test
     // plants a link here, as another program could.
     std::function<void(Machine&, const std::string&)> before_remove;
+    // Called before every open of an entry as itself (OpenEntry with its path,
+    // OpenEntryBelow with the held folder's path and the name joined): a test
+    // stages here what another program could do between two opens, such as
+    // taking out an entry not yet held or making an emptied held folder a
+    // junction in place.
+    std::function<void(Machine&, const std::string&)> before_open;
+    std::vector<std::string> entries_opened_by_path;  // OpenEntry's paths, in order
+    // The entry called name directly inside folder, found in the folder itself
+    // (what became of the folder's path since does not matter), path being
+    // the name joined to the path the folder was opened by; nullptr when
+    // folder is not a folder or holds no such entry.
+    FileNode* entry_below(const FileNode& folder, const std::string& name, const std::string& path) const;
     std::string system_dir = "C:\\WINDOWS\\system32";
     std::string windows_dir = "C:\\WINDOWS";  // GetSystemWindowsDirectoryA; "" makes the query fail
     // A file "a.b.c.d" (or without a version resource: nullopt) in the system directory.
