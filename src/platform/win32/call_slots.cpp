@@ -40,7 +40,7 @@ CallBindings* InnermostCall(ThreadSlot* slot) {
     return slot != nullptr && slot->depth >= 1 && slot->depth <= kCallDepth ? &slot->calls[slot->depth - 1] : nullptr;
 }
 
-void BeginCallAt(CallTable* table, const CallPlace& place, ReleaseBinding release) {
+void BeginCallAt(CallTable* table, CallPlace place, ReleaseBinding release) {
     ThreadSlot* slot = SlotOf(table, place.thread);
     if (slot != nullptr) {
         if (slot->stack_base != place.stack_base) EndFrom(slot, 0, release);

@@ -56,7 +56,7 @@ typedef void (*ReleaseBinding)(int library, void* module);
 // its id given again to a new thread), and each record of a call that
 // started at place's stack point or deeper (a call starts there only once
 // those calls have left, as one does by an exception its host catches).
-void BeginCallAt(CallTable* table, const CallPlace& place, ReleaseBinding release);
+void BeginCallAt(CallTable* table, CallPlace place, ReleaseBinding release);
 // Ends the thread's innermost call, releasing what it bound.
 void EndCallOf(CallTable* table, uint32_t thread, ReleaseBinding release);
 // The thread's slot, or nullptr when no call of it is in progress.
