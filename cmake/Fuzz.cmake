@@ -13,8 +13,9 @@ rovendal_logic_target(rovendal_logic)
 
 file(GLOB ROVENDAL_SIM_SOURCES CONFIGURE_DEPENDS tests/sim/*.cpp)
 # The simulated machine keeps reparse data as Windows does and reads targets
-# from it with the DLL's own code (written without <windows.h> for this).
-list(APPEND ROVENDAL_SIM_SOURCES src/platform/win32/reparse_path.cpp)
+# from it, and keeps its thread's calls in progress, with the DLL's own code
+# (written without <windows.h> for this).
+list(APPEND ROVENDAL_SIM_SOURCES src/platform/win32/reparse_path.cpp src/platform/win32/call_slots.cpp)
 add_library(rovendal_fuzz_machine STATIC $<TARGET_OBJECTS:rovendal_logic> ${ROVENDAL_SIM_SOURCES}
             tests/fuzz/fuzz_machine.cpp)
 target_include_directories(rovendal_fuzz_machine PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests" "${GEN_DIR}")

@@ -25,6 +25,15 @@
 //   again.
 // - EndCall: releases exactly what this thread's innermost call bound, once
 //   each, and ends that call.
+// - A call that never reaches its EndCall (an exception its host catches, as
+//   from a plain entry handed a bad text pointer, or the end of its thread)
+//   holds its record only while it is on the thread's stack. The next
+//   BeginCall on the thread ends such records and releases what they bound:
+//   those of calls that started where the new call starts or deeper (a call
+//   in progress started above every call made inside it), and all of them
+//   when the thread's stack is another one than the records were made on (a
+//   new thread given a dead one's id; the stack's top, NT_TIB's StackBase,
+//   tells them apart).
 //
 // Between the two a call binds each library at most once (a missing library
 // is tried once per call). Windows Installer runs custom actions on threads

@@ -1,6 +1,7 @@
 // The file system: wildcard search, attributes, full paths, last-write times,
 // deleting files, and entries opened as themselves with where a reparse point
-// leads (kernel32), deleted through the handle they were checked on (ntdll).
+// leads (kernel32; below a folder held open, ntdll), deleted through the
+// handle they were checked on (ntdll).
 //
 // Contract the callers rely on, as FindFirstFileA / GetFileAttributesA give it:
 // - FindFirst takes a pattern "folder\name" whose last part may hold "?" (one
@@ -64,6 +65,19 @@
 //   "\RPC Control"), a target holding characters the ANSI code page lacks,
 //   and one that does not fit capacity.
 //
+// Contract the callers rely on, as NtOpenFile gives it with the folder's
+// handle as the root its name is taken from and FILE_OPEN_REPARSE_POINT
+// (ntdll.dll, found as DeleteEntry below finds it), the name in UTF-16 by
+// MultiByteToWideChar from the ANSI code page (both Windows 2000's):
+// - OpenEntryBelow: the entry called name directly inside the folder held
+//   open by folder (opened with OpenEntry or OpenEntryBelow), opened as
+//   itself with OpenEntry's access and sharing. The name is looked up in the
+//   folder that handle holds, not by a path: nothing the folder's path
+//   passes through is looked at again, and a junction the held folder itself
+//   was made into since (its owner can, once it is empty) is not followed.
+//   name is one name, compared without regard to case: nullptr for an empty
+//   name, one holding a backslash, one that does not convert, or as OpenEntry.
+//
 // Contract the callers rely on, as NtSetInformationFile with
 // FileDispositionInformation gives it (ntdll.dll, mapped into every process
 // from Windows NT on; found with GetModuleHandleA and GetProcAddress, never
@@ -116,6 +130,7 @@ bool RemoveFile(const char* path);
 
 enum class EntryAccess { Look, Hold, Delete };
 FileHandle OpenEntry(const char* path, EntryAccess access);
+FileHandle OpenEntryBelow(FileHandle folder, const char* name, EntryAccess access);
 uint32_t EntryAttributes(FileHandle entry);
 bool EntryReparseTarget(FileHandle entry, const char* path, char* target, uint32_t capacity);
 bool DeleteEntry(FileHandle entry);

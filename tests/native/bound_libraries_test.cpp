@@ -67,6 +67,53 @@ TEST(MissingLibrary, EachCallBindsAfresh) {
     EXPECT_EQ(m.property("QK_INSTALLED"), "1");
 }
 
+// Calls that left without their end: an exception their host caught (raised
+// inside a bound library's function here, as a plain entry handed a bad
+// pointer raises one), or the end of their thread, whose id a new thread is
+// then given, its calls starting deeper than the old thread's did. Those
+// records are on no stack any more: each of the next five calls on the thread
+// finds what one call finds, and what the calls that left had bound is
+// released.
+TEST(CallBindings, CallsThatNeverEndedLeaveNoRecordBehind) {
+    struct Case {
+        const char* what;
+        int left;         // calls that leave by an exception
+        bool new_thread;  // then the thread ends and its id is given again
+    };
+    const Case cases[] = {
+        {"one call left", 1, false},
+        {"four calls left, as many as a thread's calls nest", 4, false},
+        {"a new thread with the same id", 4, true},
+    };
+    const scn::Scenario& s = Shared("product_marquel");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Machine m;
+        native::Stage(s.machine, m);
+        bool raise = false;
+        m.inside_library = [&](sim::Machine&, const std::string&) {
+            if (!raise) return;
+            raise = false;
+            throw sim::StructuredException{0xC0000005};
+        };
+        for (int i = 0; i < c.left; ++i) {
+            raise = true;
+            EXPECT_THROW(native::Invoke(s.call, m), sim::StructuredException);
+        }
+        if (c.new_thread) {
+            m.stack_base = 0x00090000;
+            m.stack_point = 0x0008F000;
+        }
+        for (int call = 0; call < 5; ++call) {
+            m.properties.erase("QK_INSTALLED");
+            EXPECT_EQ(native::Invoke(s.call, m), 0) << "call " << call;
+            EXPECT_EQ(m.property("QK_INSTALLED"), "1") << "call " << call;
+        }
+        EXPECT_EQ(m.open_libraries, 0);
+        EXPECT_EQ(m.library_releases.size(), m.library_loads.size());
+    }
+}
+
 }  // namespace
 
 namespace {

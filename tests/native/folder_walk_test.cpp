@@ -108,6 +108,11 @@ TEST(DeleteHoltrunKeyboardShortcuts, EveryCallWalksAllProfiles) {
             EXPECT_EQ(m.find_file(std::string("C:\\Users\\") + user + tail), nullptr) << "call " << call << " " << user;
         }
         EXPECT_EQ(m.open_searches, 0);
+        // Each walk opens its profile folder by name, and every part below
+        // it by name inside the folder held above that part.
+        EXPECT_EQ(m.entries_opened_by_path,
+                  (std::vector<std::string>{"C:\\Users\\Alice", "C:\\Users\\Bob", "C:\\Users\\Carol"}));
+        m.entries_opened_by_path.clear();
     }
 }
 
@@ -171,6 +176,40 @@ TEST(DeleteHoltrunKeyboardShortcuts, AFolderMadeAJunctionBeforeTheDeleteLeadsNow
     EXPECT_FALSE(planted);
     EXPECT_EQ(m.stored_file(file), nullptr);
     EXPECT_EQ(m.open_handles(), 0);
+}
+
+// Just before the walk opens a part, Carol (the caller being Alice) takes
+// that part out, with everything below it, and makes the folder held above
+// it, now empty, a junction in place to a copy of the rest of the way in a
+// system folder. A part opened by its full path would follow that junction;
+// opened by its name in the held folder it is not found, and the walk ends.
+// The first case is the reviewer's: the file taken out, its folder made a
+// junction.
+TEST(DeleteHoltrunKeyboardShortcuts, AnEmptiedHeldFolderMadeAJunctionLeadsNowhere) {
+    const std::vector<std::string> parts = {"Local Settings", "Application Data", "Quenrow", "Holtrun",
+                                            "keyboard shortcuts.txt"};
+    const std::string profile = "C:\\Users\\Carol";
+    for (size_t swapped = parts.size(); swapped-- > 0;) {
+        std::string held = profile;  // the folder held above the part taken out
+        for (size_t i = 0; i < swapped; ++i) held += "\\" + parts[i];
+        std::string rest = parts[swapped];  // the way from there on
+        for (size_t i = swapped + 1; i < parts.size(); ++i) rest += "\\" + parts[i];
+        const std::string decoy = "C:\\Windows\\Holtrun";
+        const std::string precious = decoy + "\\" + rest;
+        sim::Machine m;
+        m.special_folder(0x28, "C:\\Users\\Alice");
+        m.file(held + "\\" + rest).file(precious);
+        bool planted = false;
+        m.before_open = [&](sim::Machine& machine, const std::string& path) {
+            if (planted || path != held + "\\" + parts[swapped]) return;
+            machine.unlink(machine.stored_file(path));
+            planted = machine.junction_in_place(held, decoy);
+        };
+        EXPECT_EQ(DeleteHoltrunKeyboardShortcuts("Holtrun"), 0);
+        EXPECT_TRUE(planted) << parts[swapped];
+        EXPECT_NE(m.stored_file(precious), nullptr) << parts[swapped] << ": the file elsewhere must stay";
+        EXPECT_EQ(m.open_handles(), 0) << parts[swapped];
+    }
 }
 
 // A reparse point's data as Windows keeps it, read back as the DOS path it

@@ -79,6 +79,18 @@ void RunAndCheck(const scn::Scenario& s, const std::vector<std::string>& missing
         EXPECT_EQ(node->write_time, *f.stamped ? m.clock : staged) << "last-write time of " << f.path;
         EXPECT_EQ(node->creation_time, staged) << "creation time of " << f.path;
     }
+    // An entry opened by its path below one opened by its path before is
+    // looked up again from the top, through whatever the folders on the way
+    // have become since; below the first, each is opened inside the folder held.
+    const std::vector<std::string>& opened = m.entries_opened_by_path;
+    for (size_t i = 0; i < opened.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            const size_t n = opened[j].size();
+            EXPECT_FALSE(opened[i].size() > n && opened[i][n] == '\\' &&
+                         sim::Upper(opened[i].substr(0, n)) == sim::Upper(opened[j]))
+                << opened[i] << " opened by its path below " << opened[j];
+        }
+    }
     ASSERT_EQ(m.shell_calls.size(), s.expect.shell_calls.size()) << "shell calls";
     for (size_t i = 0; i < m.shell_calls.size(); ++i) {
         const sim::ShellCall& got = m.shell_calls[i];

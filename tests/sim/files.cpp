@@ -5,7 +5,8 @@
 // machine's clock when made; read-only files refuse writing and deleting; an
 // attribute change or a delete fails on request. Junctions and symbolic links
 // lead a path to their targets, except as its last part; an entry held open
-// (EntryAccess::Hold) cannot be deleted or replaced.
+// (EntryAccess::Hold) cannot be deleted or replaced; an entry opened below a
+// held folder is looked up in that folder itself.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -230,16 +231,38 @@ bool RemoveFile(const char* path) {
     return m.unlink(node);
 }
 
-FileHandle OpenEntry(const char* path, EntryAccess access) {
-    sim::Machine& m = sim::current();
-    sim::FileNode* node = m.find_file(path == nullptr ? "" : path);
+namespace {
+
+FileHandle OpenFound(sim::FileNode* node, EntryAccess access, const std::string& path) {
     if (node == nullptr) return nullptr;
     bool hold = access != EntryAccess::Look;
     if (hold && node->in_use) return nullptr;
     if (access == EntryAccess::Hold && node->denies_reading) return nullptr;
     if (hold) ++node->holds;
-    ++m.open_files;
+    ++sim::current().open_files;
     return new FileObject{node, hold, access == EntryAccess::Delete, false, path};
+}
+
+}  // namespace
+
+FileHandle OpenEntry(const char* path, EntryAccess access) {
+    sim::Machine& m = sim::current();
+    std::string text = path == nullptr ? "" : path;
+    if (m.before_open) m.before_open(m, text);
+    m.entries_opened_by_path.push_back(text);
+    return OpenFound(m.find_file(text), access, text);
+}
+
+// Looked up in the held folder's own entries: a reparse point the folder has
+// become since is not followed, nor is the entry, and the path limit is not
+// the Win32 one.
+FileHandle OpenEntryBelow(FileHandle folder, const char* name, EntryAccess access) {
+    sim::Machine& m = sim::current();
+    std::string text = name == nullptr ? "" : name;
+    if (folder == nullptr || text.empty() || text.find('\\') != std::string::npos) return nullptr;
+    const std::string path = folder->path + "\\" + text;
+    if (m.before_open) m.before_open(m, path);
+    return OpenFound(m.entry_below(*folder->node, text, path), access, path);
 }
 
 bool DeleteEntry(FileHandle entry) {

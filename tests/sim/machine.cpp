@@ -93,22 +93,34 @@ bool Machine::bind(const std::string& library, const char* function) {
         std::fprintf(stderr, "%s is not bound per call\n", library.c_str());
         std::abort();
     }
-    // A reference into the deque stays good while inner calls come and go.
-    plat::CallBindings& call = calls.back();
-    if (!call.tried[index]) {
-        call.tried[index] = true;
+    // The record stays where it is while inner calls come and go.
+    plat::ThreadSlot* slot = plat::SlotOf(&call_table, thread_id);
+    plat::CallBindings* call = slot != nullptr ? plat::InnermostCall(slot) : &own_call;
+    if (call == nullptr) return false;
+    if (!call->tried[index]) {
+        call->tried[index] = true;
         library_loads.push_back(library);
         if (libraries.count(library) != 0) {
             ++open_libraries;
             ++library_references[library];
-            call.module[index] = &libraries.at(library);  // any mark that it loaded
+            call->module[index] = &libraries.at(library);  // any mark that it loaded
         }
     }
-    if (call.module[index] == nullptr || libraries.at(library).count(function) == 0) return false;
+    if (call->module[index] == nullptr || libraries.at(library).count(function) == 0) return false;
     if (inside_library && !inside_library_running_) {
+        // Code the library calls back runs below the library's own frames,
+        // and ends there too when an exception leaves it.
+        struct Inside {
+            Machine& m;
+            uintptr_t stack_point;
+            ~Inside() {
+                m.stack_point = stack_point;
+                m.inside_library_running_ = false;
+            }
+        } inside{*this, stack_point};
         inside_library_running_ = true;
+        stack_point -= 0x400;
         inside_library(*this, function);
-        inside_library_running_ = false;
     }
     if (library_references[library] > 0) return true;
     unloaded_calls.push_back(library + "!" + function);
@@ -291,6 +303,11 @@ FileNode* Machine::find_file(const std::string& path) const {
 }
 
 FileNode* Machine::stored_file(const std::string& path) const { return walk(path, false); }
+
+FileNode* Machine::entry_below(const FileNode& folder, const std::string& name, const std::string& path) const {
+    stage_path(path);
+    return folder.IsDirectory() ? folder.Child(name) : nullptr;
+}
 
 FileNode* Machine::resolved_file(const std::string& path) const {
     if (path.size() >= plat::kMaxPath) return nullptr;

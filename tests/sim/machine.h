@@ -10,7 +10,6 @@
 // memory block is counted so a test can see a leak.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "platform/bound_libraries.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/win32/call_slots.h"
 #include "platform/version.h"
 #include "scenarios/scenario.h"
 
@@ -216,6 +216,18 @@ public:
     // path it was opened by), after whatever the entry checked first: a test
     // plants a link here, as another program could.
     std::function<void(Machine&, const std::string&)> before_remove;
+    // Called before every open of an entry as itself (OpenEntry with its path,
+    // OpenEntryBelow with the held folder's path and the name joined): a test
+    // stages here what another program could do between two opens, such as
+    // taking out an entry not yet held or making an emptied held folder a
+    // junction in place.
+    std::function<void(Machine&, const std::string&)> before_open;
+    std::vector<std::string> entries_opened_by_path;  // OpenEntry's paths, in order
+    // The entry called name directly inside folder, found in the folder itself
+    // (what became of the folder's path since does not matter), path being
+    // the name joined to the path the folder was opened by; nullptr when
+    // folder is not a folder or holds no such entry.
+    FileNode* entry_below(const FileNode& folder, const std::string& name, const std::string& path) const;
     std::string system_dir = "C:\\WINDOWS\\system32";
     std::string windows_dir = "C:\\WINDOWS";  // GetSystemWindowsDirectoryA; "" makes the query fail
     // A file "a.b.c.d" (or without a version resource: nullopt) in the system directory.
@@ -278,12 +290,21 @@ public:
     std::vector<std::string> library_loads;  // names loaded or bound, in order (a bind once per call)
     // Binds library (one of plat::kBoundLibraryFiles) for the current call the first time
     // this call needs it (platform/bound_libraries.h) and looks function up
-    // in it: false when either is missing. A bound library counts as open
-    // until its call ends. A test that calls below the exports binds into
-    // the machine's own call, which ends with the machine.
+    // in it: false when either is missing, or when the call has no record
+    // to bind into. A bound library counts as open until its call ends. A
+    // test that calls below the exports binds into the machine's own call,
+    // which ends with the machine.
     bool bind(const std::string& library, const char* function);
-    // The calls in progress, innermost last; the first is the machine's own.
-    std::deque<plat::CallBindings> calls = std::deque<plat::CallBindings>(1);
+    // The thread the library is called on: its id, the top of its stack, and
+    // the stack point where the host's calls start; a call from inside a
+    // bound library's function (inside_library) starts deeper. A test that
+    // moves stack_base stands in for a new thread given the same id.
+    uint32_t thread_id = 0x0A10;
+    uintptr_t stack_base = 0x00130000;
+    uintptr_t stack_point = 0x0012F000;
+    // The calls in progress, kept as the library keeps them.
+    plat::CallTable call_table = {};
+    plat::CallBindings own_call = {};
     // Loads of each library not yet released: at 0 its code is gone.
     std::map<std::string, int, NoCaseLess> library_references;
     std::vector<std::string> library_releases;  // names released, in order

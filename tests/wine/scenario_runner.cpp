@@ -147,6 +147,35 @@ BOOL WINAPI RecordDeleteFile(LPCSTR path)
     return DeleteFileA(path);
 }
 
+// Paths the library opened by name (through its import of CreateFileA). The
+// profile walk opens each profile folder by its path and everything below it
+// by name inside the folder it holds: a path opened below a folder it opened
+// before would be looked up again from the top, through whatever junction
+// had been made on the way since.
+std::vector<std::string> g_opened_by_path;
+
+HANDLE WINAPI RecordCreateFile(LPCSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                               DWORD disposition, DWORD flags, HANDLE model)
+{
+    g_opened_by_path.push_back(path ? path : "(null)");
+    return CreateFileA(path, access, sharing, security, disposition, flags, model);
+}
+
+// The first path opened below one opened before it, or "".
+std::string OpenedBelowAnother()
+{
+    for (size_t i = 0; i < g_opened_by_path.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            const std::string& folder = g_opened_by_path[j];
+            const std::string& path = g_opened_by_path[i];
+            if (path.size() > folder.size() + 1 && path[folder.size()] == '\\' &&
+                _strnicmp(path.c_str(), folder.c_str(), folder.size()) == 0)
+                return path;
+        }
+    }
+    return "";
+}
+
 // The shell calls and message boxes of the call against the scenario's lists.
 std::string CheckShown(const scn::Scenario& s)
 {
@@ -362,6 +391,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     ForgetStarted();
     g_keep_started = true;
     g_deleted_by_name.clear();
+    g_opened_by_path.clear();
     FILETIME before, after;
     GetSystemTimeAsFileTime(&before);
     host::HostEnter(s.name.c_str());
@@ -399,6 +429,9 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     wrong += wstage::CheckAfter(s, before, after) + CheckShown(s);
     if (s.call.entry == "_DeleteHoltrunKeyboardShortcuts@4" && !g_deleted_by_name.empty())
         wrong += " deleted " + g_deleted_by_name[0] + " by name, not through the handle it checked;";
+    const std::string below = OpenedBelowAnother();
+    if (s.call.entry == "_DeleteHoltrunKeyboardShortcuts@4" && !below.empty())
+        wrong += " opened " + below + " by its path, not by name inside the folder it held;";
     if (pages)
         wrong += ComparePages(*pages, s);
     ForgetStarted();
@@ -804,6 +837,7 @@ int main(int argc, char** argv)
     wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecute));
     wtest::PatchImport(dll, "user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&RecordMessageBox));
     wtest::PatchImport(dll, "kernel32.dll", "DeleteFileA", reinterpret_cast<const void*>(&RecordDeleteFile));
+    wtest::PatchImport(dll, "kernel32.dll", "CreateFileA", reinterpret_cast<const void*>(&RecordCreateFile));
 
     const std::vector<scn::Scenario> all = scn::AllScenarios();
 

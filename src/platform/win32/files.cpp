@@ -1,5 +1,6 @@
-// File system: kernel32. A FindHandle is the search HANDLE itself, a FileHandle
-// the file HANDLE.
+// File system: kernel32, and ntdll for opening below a held folder and
+// deleting through a handle. A FindHandle is the search HANDLE itself, a
+// FileHandle the file HANDLE.
 #include <windows.h>
 
 #include "platform/files.h"
@@ -56,6 +57,48 @@ struct Disposition {
 const int kFileDispositionInformation = 13;
 typedef LONG(NTAPI* SetInformationFile)(HANDLE file, IoStatus* io, void* information, ULONG length, int kind);
 
+// NtOpenFile and the records it takes, with the same headers' values: a name
+// counted in bytes, taken from the folder open as root, and the options
+// CreateFileA sets for FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT
+// on a handle without overlapped I/O.
+struct CountedName {
+    USHORT length;
+    USHORT maximum_length;
+    WCHAR* buffer;
+};
+struct ObjectAttributes {
+    ULONG length;
+    HANDLE root;
+    CountedName* name;
+    ULONG attributes;
+    void* security_descriptor;
+    void* security_quality_of_service;
+};
+const ULONG kCaseInsensitive = 0x40;               // OBJ_CASE_INSENSITIVE
+const ULONG kSynchronousIo = 0x20;                 // FILE_SYNCHRONOUS_IO_NONALERT
+const ULONG kForBackupIntent = 0x4000;             // FILE_OPEN_FOR_BACKUP_INTENT
+const ULONG kOpenReparsePointOption = 0x00200000;  // FILE_OPEN_REPARSE_POINT
+typedef LONG(NTAPI* OpenFile)(HANDLE* file, ACCESS_MASK access, ObjectAttributes* attributes, IoStatus* io,
+                              ULONG sharing, ULONG options);
+
+// A function of ntdll, which is in every process before any other module: a
+// module handle of it never loads anything.
+void* NtdllFunction(const char* name) {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr ? reinterpret_cast<void*>(GetProcAddress(ntdll, name)) : nullptr;
+}
+
+// Sharing is only enforced against an open that asks for data or deletion,
+// which is why a hold asks to read the data (or to delete).
+DWORD EntryRights(EntryAccess access) {
+    return access == EntryAccess::Hold     ? FILE_READ_DATA | FILE_READ_ATTRIBUTES
+           : access == EntryAccess::Delete ? DELETE | FILE_READ_ATTRIBUTES
+                                           : FILE_READ_ATTRIBUTES;
+}
+DWORD EntrySharing(EntryAccess access) {
+    return access == EntryAccess::Look ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
+}
+
 }  // namespace
 
 bool FindFirst(const char* pattern, FindHandle* search, FindEntry* entry) {
@@ -111,16 +154,34 @@ void CloseFile(FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
 
 FileHandle OpenEntry(const char* path, EntryAccess access) {
-    bool look = access == EntryAccess::Look;
-    DWORD rights = access == EntryAccess::Hold     ? FILE_READ_DATA | FILE_READ_ATTRIBUTES
-                   : access == EntryAccess::Delete ? DELETE | FILE_READ_ATTRIBUTES
-                                                   : FILE_READ_ATTRIBUTES;
-    // Sharing is only enforced against an open that asks for data or deletion,
-    // which is why a hold asks to read the data (or to delete).
-    DWORD sharing = look ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
-    HANDLE h = CreateFileA(path, rights, sharing, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileA(path, EntryRights(access), EntrySharing(access), nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | kOpenReparsePoint, nullptr);
     return h == INVALID_HANDLE_VALUE ? nullptr : reinterpret_cast<FileHandle>(h);
+}
+
+FileHandle OpenEntryBelow(FileHandle folder, const char* name, EntryAccess access) {
+    OpenFile open = reinterpret_cast<OpenFile>(NtdllFunction("NtOpenFile"));
+    if (open == nullptr || folder == nullptr) return nullptr;
+    // The name as CreateFileA would convert it; a byte that is no character
+    // of the code page refuses the name rather than stand for another one.
+    WCHAR wide[kMaxPath];
+    int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide, kMaxPath);
+    if (n <= 1) return nullptr;
+    for (int i = 0; i < n - 1; ++i) {
+        if (wide[i] == L'\\') return nullptr;
+    }
+    CountedName counted = {static_cast<USHORT>((n - 1) * sizeof(WCHAR)), static_cast<USHORT>(n * sizeof(WCHAR)),
+                           wide};
+    ObjectAttributes attributes = {sizeof(attributes), reinterpret_cast<HANDLE>(folder), &counted, kCaseInsensitive,
+                                   nullptr, nullptr};
+    IoStatus io = {};
+    HANDLE h = nullptr;
+    // CreateFileA asks for SYNCHRONIZE too, which synchronous I/O needs.
+    if (open(&h, EntryRights(access) | SYNCHRONIZE, &attributes, &io, EntrySharing(access),
+             kSynchronousIo | kForBackupIntent | kOpenReparsePointOption) < 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<FileHandle>(h);
 }
 
 uint32_t EntryAttributes(FileHandle entry) {
@@ -130,14 +191,9 @@ uint32_t EntryAttributes(FileHandle entry) {
 }
 
 bool DeleteEntry(FileHandle entry) {
-    // ntdll is in every process before any other module; a module handle of
-    // it never loads anything. SetFileInformationByHandle (Vista on) would do
-    // the same; this one call covers Windows 2000 too.
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    SetInformationFile set =
-        ntdll != nullptr ? reinterpret_cast<SetInformationFile>(
-                               reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")))
-                         : nullptr;
+    // SetFileInformationByHandle (Vista on) would do the same; this one call
+    // covers Windows 2000 too.
+    SetInformationFile set = reinterpret_cast<SetInformationFile>(NtdllFunction("NtSetInformationFile"));
     if (set == nullptr) return false;
     IoStatus io = {};
     Disposition disposition = {TRUE};
