@@ -39,8 +39,9 @@ add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURC
 
 # Every indirect call goes through Control Flow Guard's check, and every
 # function with a local array or a local whose address is taken checks its
-# stack cookie before it returns.
-set(ROVENDAL_DLL_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+# stack cookie before it returns. -Oz: the library is loaded afresh for every
+# call, so what it weighs is read at every load, and the PE32 keeps to 40 KiB.
+set(ROVENDAL_DLL_FLAGS -Oz -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -ffunction-sections -fdata-sections -mguard=cf -fstack-protector-strong
     -Wall -Wextra)
 # On x86-64 the system finds its way up the stack through the unwind tables:
