@@ -120,7 +120,10 @@ LONG WINAPI RecordRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD ty
     if (rc != ERROR_SUCCESS) return rc;
     std::string value;
     if ((type == REG_SZ || type == REG_EXPAND_SZ) && data) {
-        value = "\"" + std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size)) + "\"";
+        const char* text = reinterpret_cast<const char*>(data);
+        DWORD n = 0;
+        while (n < size && text[n]) ++n;
+        value = "\"" + std::string(text, n) + "\"";
     } else if (type == REG_DWORD && data && size == 4) {
         DWORD d;
         std::memcpy(&d, data, 4);
