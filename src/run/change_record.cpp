@@ -82,7 +82,8 @@ BOOL WINAPI RecordSetFileTime(HANDLE file, const FILETIME* created, const FILETI
         char when[40];
         std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u UTC", st.wYear, st.wMonth, st.wDay, st.wHour,
                       st.wMinute, st.wSecond);
-        Note("file " + (it != g_files.end() ? it->second : std::string("(opened elsewhere)")) + ": last written " + when);
+        Note("file " + (it != g_files.end() ? it->second : std::string("(opened elsewhere)")) + ": last written " +
+             when);
     }
     return ok;
 }

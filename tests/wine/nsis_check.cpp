@@ -19,7 +19,6 @@
 // Per installer: one line per call, "ok"/"FAIL", then "nsis: N passed, N failed".
 #include <windows.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -34,6 +33,7 @@
 #include "frame/catalogue.h"
 #include "host/entry_info.h"
 #include "host_util.h"
+#include "installer_programs.h"
 #include "prereq_stage.h"
 #include "stage.h"
 
@@ -51,59 +51,6 @@ const char kDocuments[] = "C:\\users\\Public\\Rovendal Docum\xE9nts";
 
 const DWORD kInstallMs = 120000;
 const DWORD kInstallerMs = 300000;
-
-bool Run(const std::string& command, DWORD limit_ms, DWORD* exit_code)
-{
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    DWORD waited = WaitForSingleObject(pi.hProcess, limit_ms);
-    if (waited != WAIT_OBJECT_0)
-        TerminateProcess(pi.hProcess, 1);
-    GetExitCodeProcess(pi.hProcess, exit_code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return waited == WAIT_OBJECT_0;
-}
-
-// The 64-bit installer client, also from a 32-bit program (as install_check does).
-std::string Msiexec()
-{
-    BOOL wow64 = FALSE;
-    char windows[MAX_PATH];
-    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && GetWindowsDirectoryA(windows, sizeof windows)) {
-        std::string native = std::string(windows) + "\\sysnative\\msiexec.exe";
-        if (GetFileAttributesA(native.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return "\"" + native + "\"";
-    }
-    return "msiexec.exe";
-}
-
-// Installer processes left over from the installation (Wine's installer
-// service stays a while): two of them would keep _InstallerIdle@0 waiting.
-void EndInstallers()
-{
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return;
-    PROCESSENTRY32 e;
-    e.dwSize = sizeof e;
-    for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
-        if (_stricmp(e.szExeFile, "msiexec.exe") != 0)
-            continue;
-        HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID);
-        if (p) {
-            TerminateProcess(p, 1);
-            WaitForSingleObject(p, 10000);
-            CloseHandle(p);
-        }
-    }
-    CloseHandle(snap);
-}
 
 std::vector<std::vector<std::string>> ReadLines(const std::string& path)
 {
@@ -181,7 +128,8 @@ struct Round {
         for (const std::string& k : update_keys) {
             long long at = LastCheck(k);
             if (at < 0 || static_cast<uint64_t>(at) + 2 < from || static_cast<uint64_t>(at) > to + 2)
-                wrong += " " + k + " LastCheck " + (at < 0 ? "not stamped" : std::to_string(at) + ", outside the run") + ";";
+                wrong += " " + k + " LastCheck " +
+                         (at < 0 ? "not stamped" : std::to_string(at) + ", outside the run") + ";";
         }
         if (Exists(kShortcuts))
             wrong += " the keyboard-shortcuts file is still there;";
@@ -211,12 +159,13 @@ int main(int argc, char** argv)
         std::printf("%s %s\n", ok ? "ok" : "FAIL", what.c_str());
     };
 
-    const std::string msiexec = Msiexec();
+    const std::string msiexec = wstage::Msiexec();
     const std::string log = std::string(logdir) + "\\nsis-product.log";
     DWORD rc = 1;
     host::HostEnter("installing the product package");
-    bool installed = Run(msiexec + " /i \"" + package + "\" /qn /l*v \"" + log + "\"", kInstallMs, &rc) && rc == 0;
-    EndInstallers();
+    bool installed =
+        wstage::RunProgram(msiexec + " /i \"" + package + "\" /qn /l*v \"" + log + "\"", kInstallMs, &rc) && rc == 0;
+    wstage::EndInstallers();
     verdict(installed, "the product package installed by msiexec (log " + log + ")");
 
     wstage::Machine machine;
@@ -248,7 +197,7 @@ int main(int argc, char** argv)
         const uint64_t from = UnixNow();
         host::HostEnter(name.c_str());
         DWORD exit_code = 1;
-        if (wrong.empty() && !Run("\"" + std::string(installer) + "\" /S", kInstallerMs, &exit_code))
+        if (wrong.empty() && !wstage::RunProgram("\"" + std::string(installer) + "\" /S", kInstallerMs, &exit_code))
             wrong = "still running after " + std::to_string(kInstallerMs / 1000) + " s";
         else if (wrong.empty() && exit_code != 0)
             wrong = "ended with " + std::to_string(exit_code);
@@ -264,7 +213,8 @@ int main(int argc, char** argv)
             if (f.size() == 7 && f[0] == "call") {
                 calls.push_back({f, f[4]});
                 if (f[5] != "0" || f[6] != "0")
-                    verdict(false, name + ": " + f[1] + (f[5] != "0" ? " left the library loaded" : " set the error flag"));
+                    verdict(false, name + ": " + f[1] +
+                                       (f[5] != "0" ? " left the library loaded" : " set the error flag"));
             } else if (f.size() == 4 && f[0] == "missing") {
                 verdict(f[2] == "error" && f[3] == "1",
                         name + ": " + f[1] + " of a library that is not there or lacks it gave \"" + f[2] +
@@ -313,8 +263,8 @@ int main(int argc, char** argv)
     machine.Reset();
     if (installed) {
         DWORD unused;
-        Run(msiexec + " /x " + kProduct + " /qn", kInstallMs, &unused);
-        EndInstallers();
+        wstage::RunProgram(msiexec + " /x " + kProduct + " /qn", kInstallMs, &unused);
+        wstage::EndInstallers();
     }
     std::printf("nsis: %d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
