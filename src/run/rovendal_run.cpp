@@ -208,6 +208,11 @@ std::string CheckProperty(const rov::EntryInfo& e, const std::string& name)
 {
     if (Listed(e.reads, name))
         return "";
+    if (Listed(e.writes, name)) {
+        std::fprintf(stderr, "rovendal-run: warning: %s does not read %s, it writes it; set anyway\n", e.export_name,
+                     name.c_str());
+        return "";
+    }
     const rov::EntryInfo* user = nullptr;
     for (const rov::EntryInfo& other : rov::kEntryTable)
         if (!user && (Listed(other.reads, name) || Listed(other.writes, name)))
