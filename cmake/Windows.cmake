@@ -161,8 +161,8 @@ endfunction()
 rovendal_dll_link(Rovendal -Wl,-Map,${ROVENDAL_LINK_MAP})
 
 # What a setup author takes beside the DLL: the diagnostic host, the C header
-# with its import library, and the WiX include and fragment.
-add_executable(rovendal-run src/run/rovendal_run.cpp)
+# with its import library, the WiX include and fragment, and the NSIS include.
+add_executable(rovendal-run src/run/rovendal_run.cpp src/run/change_record.cpp)
 target_include_directories(rovendal-run PRIVATE "${CMAKE_SOURCE_DIR}/src" "${GEN_DIR}")
 target_compile_options(rovendal-run PRIVATE -Os -Wall -Wextra)
 target_compile_definitions(rovendal-run PRIVATE ${ROVENDAL_FLOOR_DEFINES})
@@ -181,10 +181,11 @@ add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/Rovendal.lib"
     COMMAND "${ROVENDAL_DLLTOOL}" --machine ${ROVENDAL_DLLTOOL_MACHINE} --input-def "${ROVENDAL_IMPORT_DEF}"
             --dllname Rovendal.dll --output-lib Rovendal.lib --deterministic-libraries --temp-prefix Rovendal
     COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${GEN_DIR}/rovendal.h" "${GEN_DIR}/Rovendal.wxi"
-            "${GEN_DIR}/Rovendal.wxs" "${CMAKE_BINARY_DIR}"
+            "${GEN_DIR}/Rovendal.wxs" "${GEN_DIR}/Rovendal.nsh" "${CMAKE_BINARY_DIR}"
     DEPENDS "${ROVENDAL_IMPORT_DEF}" "${GEN_DIR}/rovendal.h" "${GEN_DIR}/Rovendal.wxi" "${GEN_DIR}/Rovendal.wxs"
+            "${GEN_DIR}/Rovendal.nsh"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-    COMMENT "Import library Rovendal.lib, header and WiX files beside the DLL"
+    COMMENT "Import library Rovendal.lib, header, WiX and NSIS files beside the DLL"
     VERBATIM)
 add_custom_target(rovendal_kit ALL DEPENDS "${CMAKE_BINARY_DIR}/Rovendal.lib")
 

@@ -7,7 +7,7 @@ packages=(
     cmake make g++ python3 libgtest-dev libgmock-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     clang-16 lld-16 llvm-16
-    wine wine64 wine32:i386 msitools wixl
+    wine wine64 wine32:i386 msitools wixl nsis
     osslsigncode openssl
     clang libclang-rt-14-dev
 )

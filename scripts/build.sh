@@ -10,7 +10,7 @@ for preset in win32 win64; do
     cmake --build --preset "$preset" >/dev/null
 done
 echo "built build/win32/Rovendal.dll: $(file -b build/win32/Rovendal.dll 2>/dev/null || echo PE32)"
-echo "beside it: rovendal-run.exe, rovendal.h, Rovendal.lib, Rovendal.wxi, Rovendal.wxs (64-bit twins in build/win64)"
+echo "beside it: rovendal-run.exe, rovendal.h, Rovendal.lib, Rovendal.wxi, Rovendal.wxs, Rovendal.nsh (64-bit twins in build/win64)"
 
 if [ -x scripts/demo.sh ]; then
     scripts/demo.sh

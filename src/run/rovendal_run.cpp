@@ -4,12 +4,18 @@
 //   rovendal-run [--dll PATH] ENTRY [TEXT...] [NAME=VALUE...]
 //   rovendal-run [--dll PATH] --report
 //   rovendal-run --list
+//   rovendal-run --help
 //
 // A custom action runs inside a real installer session made for it: a minimal
 // package written to a temporary file, opened without installing anything and
 // deleted afterwards.  The NAME=VALUE arguments are set as properties first;
 // each property the entry reads or writes is printed before and after.  A plain
-// entry gets its texts and its result is printed in its own width.  --report
+// entry gets its texts and its result is printed in its own width.  A property
+// no entry reads or writes is refused (a misspelt name would otherwise be set
+// and silently ignored); one that only other entries use is set with a
+// warning.  After the call, what the entry changed on the machine is printed,
+// as far as its own file, registry, window and shell calls show
+// (change_record.h).  --report
 // runs every entry that changes nothing and returns at once.  The DLL is
 // Rovendal.dll beside this program unless --dll names another; it must have
 // this program's width: each build ships its own rovendal-run.exe beside its DLL.
@@ -24,6 +30,7 @@
 
 #include "host/entry_info.h"
 #include "host/installer_property.h"
+#include "run/change_record.h"
 
 namespace {
 
@@ -175,6 +182,55 @@ private:
     MSIHANDLE session_ = 0;
 };
 
+// What the call changed on the machine, for an entry that may change it or
+// when something changed anyway.
+void ShowChanges(const rov::EntryInfo& e)
+{
+    const std::vector<std::string> changes = run::RecordedChanges();
+    if (changes.empty() && (e.changes & (rov::kChangesFiles | rov::kChangesRegistry | rov::kStartsProgram |
+                                         rov::kChangesWindows)) != 0)
+        std::printf("  changed: nothing\n");
+    for (const std::string& c : changes)
+        std::printf("  changed: %s\n", c.c_str());
+}
+
+bool Listed(const char* list, const std::string& name)
+{
+    for (const std::string& n : Split(list))
+        if (n == name)
+            return true;
+    return false;
+}
+
+// A property given on the command line: refused when no entry reads or writes
+// it, a warning when this entry does not read it.  Empty when it may be set.
+std::string CheckProperty(const rov::EntryInfo& e, const std::string& name)
+{
+    if (Listed(e.reads, name))
+        return "";
+    if (Listed(e.writes, name)) {
+        std::fprintf(stderr, "rovendal-run: warning: %s does not read %s, it writes it; set anyway\n", e.export_name,
+                     name.c_str());
+        return "";
+    }
+    const rov::EntryInfo* user = nullptr;
+    for (const rov::EntryInfo& other : rov::kEntryTable)
+        if (!user && (Listed(other.reads, name) || Listed(other.writes, name)))
+            user = &other;
+    if (!user) {
+        std::string hint;
+        for (const rov::EntryInfo& other : rov::kEntryTable)
+            for (const std::string& n : Split(other.reads))
+                if (hint.empty() && _stricmp(n.c_str(), name.c_str()) == 0)
+                    hint = " (property names are case-sensitive: " + n + "?)";
+        return "no entry reads or writes a property named " + name + hint + "; " + e.export_name + " reads " +
+               (e.reads[0] ? e.reads : "none");
+    }
+    std::fprintf(stderr, "rovendal-run: warning: %s does not read %s (%s %s it); set anyway\n", e.export_name,
+                 name.c_str(), user->export_name, Listed(user->reads, name) ? "reads" : "writes");
+    return "";
+}
+
 struct Property {
     std::string name;
     std::string role;  // read, written, read and written, given
@@ -225,6 +281,7 @@ int RunCustomAction(FARPROC fn, const rov::EntryInfo& e, const std::vector<std::
     for (const Property& p : shown)
         std::printf("  %s (%s): before %s, after %s\n", p.name.c_str(), p.role.c_str(), p.before.c_str(),
                     session.Show(p.name).c_str());
+    ShowChanges(e);
     return 0;
 }
 
@@ -239,6 +296,7 @@ int RunPlain(FARPROC fn, const rov::EntryInfo& e, const std::vector<const char*>
 {
     rov::Result r = rov::Call(reinterpret_cast<void*>(fn), e, 0, texts.data(), texts.size());
     std::printf("%s: %s\n", e.export_name, ShowResult(e, r).c_str());
+    ShowChanges(e);
     return 0;
 }
 
@@ -281,13 +339,59 @@ int Report(HMODULE dll)
     return failed ? 1 : 0;
 }
 
+const char kUsage[] =
+    "usage: rovendal-run [--dll PATH] ENTRY [TEXT...] [NAME=VALUE...]\n"
+    "       rovendal-run [--dll PATH] --report\n"
+    "       rovendal-run --list\n"
+    "       rovendal-run --help\n"
+    "\n"
+    "ENTRY        runs one entry, named as exported (_GetMarquelInstallState@0) or bare\n"
+    "             (GetMarquelInstallState): a custom action in an installer session made\n"
+    "             for it, with the NAME=VALUE properties set first and every property it\n"
+    "             reads or writes shown before and after; a plain entry with its TEXTs,\n"
+    "             its result shown in its width. Then what it changed on the machine.\n"
+    "--report     runs every entry that changes nothing and returns at once\n"
+    "--list       every entry, its kind and what it reads, writes, changes or waits for\n"
+    "--dll PATH   another copy of the DLL than Rovendal.dll beside this program\n"
+    "             (of this program's width)\n"
+    "\n"
+    "Exit code 2: an unknown entry or property, wrong arguments, no DLL or one of the\n"
+    "other width.\n"
+    "\n"
+    "%s\n";
+
+void PrintUsage(FILE* to)
+{
+    std::fprintf(to, kUsage,
+                 kBits == 32 ? "This rovendal-run is 32-bit: it sees what the shipped PE32 sees on this machine\n"
+                               "(on 64-bit Windows: C:\\Program Files (x86), HKLM\\Software\\Wow6432Node)."
+                             : "This rovendal-run is 64-bit: it runs the 64-bit twin and sees the 64-bit folders\n"
+                               "and registry (C:\\Program Files, HKLM\\Software). The shipped PE32 sees the 32-bit\n"
+                               "ones on 64-bit Windows: run the 32-bit rovendal-run to see what it sees.");
+}
+
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: rovendal-run [--dll PATH] ENTRY [TEXT...] [NAME=VALUE...]\n"
-                 "       rovendal-run [--dll PATH] --report\n"
-                 "       rovendal-run --list\n");
+    PrintUsage(stderr);
     return 2;
+}
+
+// What each kind of --list means.
+void ListEntries()
+{
+    std::printf("Kinds: CA      custom action: takes the installer handle, returns 0, its findings in properties\n"
+                "       I16_n   plain entry taking n texts, 16-bit result\n"
+                "       I32_n   plain entry taking n texts, 32-bit result\n"
+                "       TXT_n   plain entry taking n texts, text result\n\n");
+    for (const rov::EntryInfo& e : rov::kEntryTable) {
+        std::string notes;
+        auto add = [&](const std::string& n) { notes += (notes.empty() ? "" : "; ") + n; };
+        if (e.reads[0]) add(std::string("reads ") + e.reads);
+        if (e.writes[0]) add(std::string("writes ") + e.writes);
+        if (e.changes) add("changes " + Changes(e));
+        if (e.blocks[0]) add(std::string("may wait ") + e.blocks);
+        std::printf("%-46s %-6s %s\n", e.export_name, e.kind, notes.c_str());
+    }
 }
 
 }  // namespace
@@ -302,9 +406,12 @@ int main(int argc, char** argv)
     }
     if (args.empty())
         return Usage();
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "/?") {
+        PrintUsage(stdout);
+        return 0;
+    }
     if (args[0] == "--list") {
-        for (const rov::EntryInfo& e : rov::kEntryTable)
-            std::printf("%s %s\n", e.export_name, e.kind);
+        ListEntries();
         return 0;
     }
     const rov::EntryInfo* e = nullptr;
@@ -322,6 +429,9 @@ int main(int argc, char** argv)
             if (args[i].find('=') == std::string::npos || args[i][0] == '=')
                 return Fail(std::string(e->export_name) + " is a custom action: give it properties as NAME=VALUE, not " +
                             Quoted(args[i]));
+            std::string refusal = CheckProperty(*e, args[i].substr(0, args[i].find('=')));
+            if (!refusal.empty())
+                return Fail(refusal);
             settings.push_back(args[i]);
         } else {
             texts.push_back(args[i].c_str());
@@ -342,6 +452,7 @@ int main(int argc, char** argv)
     if (!e) {
         status = Report(dll);
     } else if (FARPROC fn = GetProcAddress(dll, e->export_name)) {
+        run::RecordChanges(dll);
         status = rov::IsCustomAction(*e) ? RunCustomAction(fn, *e, settings, false) : RunPlain(fn, *e, texts);
     } else {
         status = Fail(dll_path + " does not export " + e->export_name);

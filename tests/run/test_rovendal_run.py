@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """rovendal-run under Wine: one custom action on a staged registry value, one
-plain entry of each result width, the report, and the three errors a support
-engineer meets (unknown entry, no DLL, a DLL of the other width).
+plain entry of each result width, the report, what machine-changing entries
+changed, its help and list, the properties it refuses or warns about, and the
+errors a support engineer meets (unknown entry, no DLL, a DLL of the other
+width).
 
 usage: test_rovendal_run.py WINE_EXEC ROVENDAL_RUN_EXE
 
@@ -11,6 +13,7 @@ through WINE_EXEC 64.
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -78,6 +81,50 @@ def main(wine_exec, run_exe):
            r"^_GetUserAppDir@4: not run: changes files")
     expect("report: an entry that may wait on the network is not run", got, 0,
            r"^_CheckInternetConnection@4: not run: may block")
+
+    # Properties: one no entry knows is refused by name (a misspelling would
+    # otherwise be set and ignored); one only other entries use is a warning.
+    expect("a property no entry knows is refused", run("GetProductInstallState", "QKAPPLICATIONX=CLA_MARQUEL"), 2,
+           None, r"no entry reads or writes a property named QKAPPLICATIONX")
+    expect("a property in the wrong case is refused with the right one",
+           run("GetProductInstallState", "qkapplication=CLA_MARQUEL"), 2, None, r"case-sensitive: QKAPPLICATION\?")
+    expect("a property this entry does not read is set with a warning",
+           run("GetPresviaVersion", "QKAPPLICATION=CLA_MARQUEL"), 0,
+           r'^  QKAPPLICATION \(given\): before "CLA_MARQUEL"', r"warning: _GetPresviaVersion@4 does not read QKAPPLICATION")
+
+    # Help and list.
+    expect("--help prints the usage", run("--help"), 0, r"^usage: rovendal-run .*ENTRY(.|\n)*32-bit rovendal-run")
+    got = run("--list")
+    expect("--list explains the kinds", got, 0, r"^Kinds: CA +custom action: takes the installer handle(.|\n)*^ +TXT_n ")
+    expect("--list says what an entry changes", got, 0, r"^_GetUserAppDir@4 +TXT_1 +changes files$")
+
+    # What a machine-changing entry changed: two folders hidden, then none
+    # (already hidden), keys removed, a value written.
+    projects = os.path.join(os.environ["WINEPREFIX"], "drive_c", "rovendal-run-check")
+    for name in ("A", "B"):
+        os.makedirs(os.path.join(projects, "Projects", name), exist_ok=True)
+    try:
+        install_dir = "INSTALLDIR=C:\\rovendal-run-check\\"
+        got = run("HideProjectDirectories", install_dir)
+        for name in ("A", "B"):  # each, in whatever order the listing gives them
+            expect("hiding two folders names %s" % name, got, 0,
+                   r"^  changed: folder C:\\rovendal-run-check\\Projects\\%s: normal -> hidden$" % name)
+        expect("hiding folders already hidden changes nothing", run("HideProjectDirectories", install_dir), 0,
+               r"^  changed: nothing$")
+    finally:
+        shutil.rmtree(projects, ignore_errors=True)
+    wine("reg", "add", r"HKCR\Holtrun.Project\shell\Open\command", "/ve", "/d", "holtrun.exe", "/f")
+    expect("removed keys are named, deepest first", run("DeleteHoltrunRegKey"), 0,
+           r"^  changed: removed key HKCR\\Holtrun.Project\\shell\\Open\\command$\n"
+           r"^  changed: removed key HKCR\\Holtrun.Project\\shell\\Open$")
+    update_key = r"SOFTWARE\Wise Solutions\WiseUpdate\Apps\Rovendal Run"
+    wine("reg", "add", "HKLM\\" + update_key, "/f")
+    try:
+        expect("a value written is named with its value", run("SetWiseUpdateLastCheckWSE", update_key), 0,
+               r"^  changed: wrote HKLM\\SOFTWARE\\Wise Solutions\\WiseUpdate\\Apps\\Rovendal Run\\LastCheck = "
+               r"[0-9]+ \(REG_DWORD\)$")
+    finally:
+        wine("reg", "delete", "HKLM\\" + update_key, "/f")
 
     # The three errors.
     expect("unknown entry", run("NoSuchEntry"), 2, None, r"no entry named NoSuchEntry")

@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include "host/import_slot.h"
+
 namespace wtest {
 
 namespace detail {
@@ -57,35 +59,6 @@ inline FARPROC WINAPI BoundGetProcAddress(HMODULE module, LPCSTR name) {
     return g_next_get_proc(module, name);
 }
 
-// The import slot of dll!function (imported by name), or nullptr.
-// *imports_dll: whether the module imports dll at all.
-inline ULONG_PTR* FindSlot(HMODULE module, const char* dll, const char* function, bool* imports_dll) {
-    BYTE* base = reinterpret_cast<BYTE*>(module);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    *imports_dll = false;
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
-        if (_stricmp(reinterpret_cast<char*>(base + d->Name), dll) != 0) continue;
-        *imports_dll = true;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<char*>(by_name->Name), function) == 0)
-                return reinterpret_cast<ULONG_PTR*>(&slots->u1.Function);
-        }
-    }
-    return nullptr;
-}
-
-inline void WriteSlot(ULONG_PTR* slot, const void* replacement) {
-    DWORD old = 0;
-    VirtualProtect(slot, sizeof(*slot), PAGE_READWRITE, &old);
-    *slot = reinterpret_cast<ULONG_PTR>(replacement);
-    VirtualProtect(slot, sizeof(*slot), old, &old);
-}
-
 }  // namespace detail
 
 // Replaces the module's use of dll!function with replacement: its import, or,
@@ -103,8 +76,8 @@ inline bool PatchImport(HMODULE module, const char* dll, const char* function, c
     }
     if (detail::g_bound_module != module) detail::g_bound_count = 0;  // a library loaded afresh
     bool imports_dll = false;
-    if (ULONG_PTR* slot = detail::FindSlot(module, dll, function, &imports_dll)) {
-        detail::WriteSlot(slot, replacement);
+    if (ULONG_PTR* slot = rov::FindImportSlot(module, dll, function, &imports_dll)) {
+        rov::WriteImportSlot(slot, replacement);
         return true;
     }
     if (imports_dll || !detail::BoundAtRunTime(dll)) return false;
@@ -120,10 +93,10 @@ inline bool PatchImport(HMODULE module, const char* dll, const char* function, c
         // The first stand-in takes the GetProcAddress slot; what it held (a
         // stager's stand-in put there earlier, or the system's) comes next.
         bool imports_kernel32 = false;
-        ULONG_PTR* slot = detail::FindSlot(module, "kernel32.dll", "GetProcAddress", &imports_kernel32);
+        ULONG_PTR* slot = rov::FindImportSlot(module, "kernel32.dll", "GetProcAddress", &imports_kernel32);
         if (slot == nullptr) return false;
         detail::g_next_get_proc = reinterpret_cast<GetProc>(*slot);
-        detail::WriteSlot(slot, reinterpret_cast<const void*>(&detail::BoundGetProcAddress));
+        rov::WriteImportSlot(slot, reinterpret_cast<const void*>(&detail::BoundGetProcAddress));
         detail::g_bound_module = module;
     }
     detail::g_bound[detail::g_bound_count++] = {dll, function, replacement};

@@ -26,7 +26,6 @@
 // installation that does not finish in time, or ends without having run its
 // action, fails and says which.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +38,7 @@
 
 #include "apps_stage.h"
 #include "host_util.h"
+#include "installer_programs.h"
 #include "page_catch.h"
 #include "prereq_stage.h"
 #include "scenario_stage.h"
@@ -114,24 +114,6 @@ std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, c
 // second; a 32-bit custom-action server, started under qemu, a few).
 const DWORD kInstallMs = 120000;
 
-bool Run(const std::string& command, DWORD* exit_code)
-{
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    DWORD waited = WaitForSingleObject(pi.hProcess, kInstallMs);
-    if (waited != WAIT_OBJECT_0)
-        TerminateProcess(pi.hProcess, 1);
-    GetExitCodeProcess(pi.hProcess, exit_code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return waited == WAIT_OBJECT_0;
-}
-
 // "Property(S): NAME = value" lines of a verbose log (8-bit or UTF-16); the last wins.
 std::map<std::string, std::string> LogProperties(const std::string& path)
 {
@@ -162,43 +144,6 @@ std::string Joined(const std::vector<std::string>& texts)
     for (const std::string& t : texts)
         out += (out.empty() ? "" : ", ") + t;
     return out;
-}
-
-// The 64-bit installer client, also from a 32-bit program (which the system
-// would otherwise hand the 32-bit one, slow to start under qemu).
-// Ends every installer process left in the prefix (the tests run no other):
-// a custom-action server stuck on its way up outlives the client that was
-// ended, and would hold the next installation up.
-void EndInstallers()
-{
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return;
-    PROCESSENTRY32 e;
-    e.dwSize = sizeof e;
-    for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
-        if (_stricmp(e.szExeFile, "msiexec.exe") != 0)
-            continue;
-        HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID);
-        if (p) {
-            TerminateProcess(p, 1);
-            WaitForSingleObject(p, 10000);
-            CloseHandle(p);
-        }
-    }
-    CloseHandle(snap);
-}
-
-std::string Msiexec()
-{
-    BOOL wow64 = FALSE;
-    char windows[MAX_PATH];
-    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && GetWindowsDirectoryA(windows, sizeof windows)) {
-        std::string native = std::string(windows) + "\\sysnative\\msiexec.exe";
-        if (GetFileAttributesA(native.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return "\"" + native + "\"";
-    }
-    return "msiexec.exe";
 }
 
 std::string CommandLineProperties(const scn::Scenario& s)
@@ -237,7 +182,7 @@ int main(int argc, char** argv)
     CreateDirectoryA(logdir, nullptr);
     // One installation (with its removal) is one call for the watcher.
     host::g_limit_ms = 2 * (kInstallMs + 30000);
-    const std::string msiexec = Msiexec();
+    const std::string msiexec = wstage::Msiexec();
     const char* const ui = g_basic_ui ? " /qb" : " /qn";
 
     const std::vector<scn::Scenario> all = scn::AllScenarios();
@@ -294,21 +239,22 @@ int main(int argc, char** argv)
             host::HostEnter(s->name.c_str());
             const DWORD start = GetTickCount();
             DWORD rc = 0;
-            const bool finished = Run(msiexec + " /i \"" + std::string(package) + "\"" + ui + " /l*v \"" + log +
-                                          "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
-                                      &rc);
+            const bool finished =
+                wstage::RunProgram(msiexec + " /i \"" + std::string(package) + "\"" + ui + " /l*v \"" + log +
+                                       "\" ROVENDAL_ACTION=" + s->call.entry + CommandLineProperties(*s),
+                                   kInstallMs, &rc);
             got = LogProperties(log);
             const bool ran = finished && rc == 0 && got["ROVENDAL_ACTION"] == s->call.entry;
             const std::string outcome = !finished ? "msiexec did not finish"
                                         : rc != 0 ? "msiexec ended with " + std::to_string(rc)
                                                   : "the log shows no installation of " + s->call.entry;
             if (!ran)
-                EndInstallers();
+                wstage::EndInstallers();
             GetSystemTimeAsFileTime(&after);
             after_checks = wstage::CheckAfter(*s, before, after);
             opened = pages.WaitFor(*s);
             DWORD unused;
-            Run(msiexec + " /x " + kPackageCode + " /qn", &unused);
+            wstage::RunProgram(msiexec + " /x " + kPackageCode + " /qn", kInstallMs, &unused);
             // The action's own pauses and look-ups are not seen from here; its windows are.
             scn::Expect windows_only;
             windows_only.windows = s->expect.windows;

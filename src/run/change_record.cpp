@@ -1,0 +1,209 @@
+#include "run/change_record.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "host/import_slot.h"
+
+namespace run {
+
+namespace {
+
+std::vector<std::string> g_changes;
+std::map<HKEY, std::string> g_keys;       // keys the library opened, by handle
+std::map<HANDLE, std::string> g_files;    // files and folders it opened, by handle
+std::vector<std::string> g_delete_opens;  // opened with the right to delete
+
+std::string Text(const char* s) { return s ? s : "(null)"; }
+
+std::string KeyName(HKEY key)
+{
+    if (key == HKEY_LOCAL_MACHINE) return "HKLM";
+    if (key == HKEY_CURRENT_USER) return "HKCU";
+    if (key == HKEY_CLASSES_ROOT) return "HKCR";
+    if (key == HKEY_USERS) return "HKU";
+    auto it = g_keys.find(key);
+    if (it != g_keys.end()) return it->second;
+    char unknown[40];
+    std::snprintf(unknown, sizeof unknown, "(key %p)", static_cast<void*>(key));
+    return unknown;
+}
+
+std::string Below(HKEY key, const char* sub)
+{
+    return sub && *sub ? KeyName(key) + "\\" + sub : KeyName(key);
+}
+
+std::string Attributes(DWORD a)
+{
+    if (a == INVALID_FILE_ATTRIBUTES) return "(none)";
+    static const struct { DWORD bit; const char* word; } words[] = {
+        {FILE_ATTRIBUTE_READONLY, "read-only"}, {FILE_ATTRIBUTE_HIDDEN, "hidden"},
+        {FILE_ATTRIBUTE_SYSTEM, "system"},      {FILE_ATTRIBUTE_ARCHIVE, "archive"},
+    };
+    std::string out;
+    for (const auto& w : words)
+        if (a & w.bit) out += (out.empty() ? "" : ", ") + std::string(w.word);
+    return out.empty() ? "normal" : out;
+}
+
+void Note(const std::string& what) { g_changes.push_back(what); }
+
+BOOL WINAPI RecordSetFileAttributesA(LPCSTR path, DWORD attributes)
+{
+    DWORD before = GetFileAttributesA(path);
+    BOOL ok = SetFileAttributesA(path, attributes);
+    DWORD after = GetFileAttributesA(path);
+    if (ok && after != before)
+        Note(std::string(after & FILE_ATTRIBUTE_DIRECTORY ? "folder " : "file ") + Text(path) + ": " +
+             Attributes(before) + " -> " + Attributes(after));
+    return ok;
+}
+
+HANDLE WINAPI RecordCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE model)
+{
+    HANDLE h = CreateFileA(path, access, share, security, disposition, flags, model);
+    if (h != INVALID_HANDLE_VALUE && path) {
+        g_files[h] = path;
+        if (access & DELETE) g_delete_opens.push_back(path);
+    }
+    return h;
+}
+
+BOOL WINAPI RecordSetFileTime(HANDLE file, const FILETIME* created, const FILETIME* accessed, const FILETIME* written)
+{
+    BOOL ok = SetFileTime(file, created, accessed, written);
+    if (ok && written) {
+        auto it = g_files.find(file);
+        SYSTEMTIME st;
+        FileTimeToSystemTime(written, &st);
+        char when[40];
+        std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u UTC", st.wYear, st.wMonth, st.wDay, st.wHour,
+                      st.wMinute, st.wSecond);
+        Note("file " + (it != g_files.end() ? it->second : std::string("(opened elsewhere)")) + ": last written " +
+             when);
+    }
+    return ok;
+}
+
+BOOL WINAPI RecordDeleteFileA(LPCSTR path)
+{
+    BOOL ok = DeleteFileA(path);
+    if (ok) Note("deleted file " + Text(path));
+    return ok;
+}
+
+LONG WINAPI RecordRegOpenKeyExA(HKEY key, LPCSTR sub, DWORD options, REGSAM sam, PHKEY out)
+{
+    LONG rc = RegOpenKeyExA(key, sub, options, sam, out);
+    if (rc == ERROR_SUCCESS && out) g_keys[*out] = Below(key, sub);
+    return rc;
+}
+
+LONG WINAPI RecordRegCreateKeyExA(HKEY key, LPCSTR sub, DWORD reserved, LPSTR cls, DWORD options, REGSAM sam,
+                                  LPSECURITY_ATTRIBUTES security, PHKEY out, LPDWORD disposition)
+{
+    DWORD how = 0;
+    LONG rc = RegCreateKeyExA(key, sub, reserved, cls, options, sam, security, out, &how);
+    if (disposition) *disposition = how;
+    if (rc == ERROR_SUCCESS && out) {
+        g_keys[*out] = Below(key, sub);
+        if (how == REG_CREATED_NEW_KEY) Note("created key " + Below(key, sub));
+    }
+    return rc;
+}
+
+LONG WINAPI RecordRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
+{
+    LONG rc = RegSetValueExA(key, name, reserved, type, data, size);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::string value;
+    if ((type == REG_SZ || type == REG_EXPAND_SZ) && data) {
+        const char* text = reinterpret_cast<const char*>(data);
+        DWORD n = 0;
+        while (n < size && text[n]) ++n;
+        value = "\"" + std::string(text, n) + "\"";
+    } else if (type == REG_DWORD && data && size == 4) {
+        DWORD d;
+        std::memcpy(&d, data, 4);
+        value = std::to_string(d) + " (REG_DWORD)";
+    } else {
+        value = std::to_string(size) + " bytes of type " + std::to_string(type);
+    }
+    Note("wrote " + KeyName(key) + "\\" + (name && *name ? name : "(default)") + " = " + value);
+    return rc;
+}
+
+LONG WINAPI RecordRegDeleteKeyA(HKEY key, LPCSTR sub)
+{
+    LONG rc = RegDeleteKeyA(key, sub);
+    if (rc == ERROR_SUCCESS) Note("removed key " + Below(key, sub));
+    return rc;
+}
+
+HINSTANCE WINAPI RecordShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, INT show)
+{
+    HINSTANCE rc = ShellExecuteA(window, verb, file, parameters, folder, show);
+    Note("opened " + Text(file) + (parameters && *parameters ? " " + std::string(parameters) : "") + " (verb " +
+         Text(verb) + ", shell answered " + std::to_string(reinterpret_cast<INT_PTR>(rc)) + ")");
+    return rc;
+}
+
+BOOL WINAPI RecordPostMessageA(HWND window, UINT message, WPARAM wp, LPARAM lp)
+{
+    char title[256] = "";
+    GetWindowTextA(window, title, sizeof title);
+    BOOL ok = PostMessageA(window, message, wp, lp);
+    if (ok && message == WM_CLOSE) Note("asked the window \"" + std::string(title) + "\" to close");
+    return ok;
+}
+
+struct Recorder {
+    const char* dll;
+    const char* function;
+    const void* stand_in;
+};
+
+const Recorder kRecorders[] = {
+    {"kernel32.dll", "SetFileAttributesA", reinterpret_cast<const void*>(&RecordSetFileAttributesA)},
+    {"kernel32.dll", "CreateFileA", reinterpret_cast<const void*>(&RecordCreateFileA)},
+    {"kernel32.dll", "SetFileTime", reinterpret_cast<const void*>(&RecordSetFileTime)},
+    {"kernel32.dll", "DeleteFileA", reinterpret_cast<const void*>(&RecordDeleteFileA)},
+    {"advapi32.dll", "RegOpenKeyExA", reinterpret_cast<const void*>(&RecordRegOpenKeyExA)},
+    {"advapi32.dll", "RegCreateKeyExA", reinterpret_cast<const void*>(&RecordRegCreateKeyExA)},
+    {"advapi32.dll", "RegSetValueExA", reinterpret_cast<const void*>(&RecordRegSetValueExA)},
+    {"advapi32.dll", "RegDeleteKeyA", reinterpret_cast<const void*>(&RecordRegDeleteKeyA)},
+    {"shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecuteA)},
+    {"user32.dll", "PostMessageA", reinterpret_cast<const void*>(&RecordPostMessageA)},
+};
+
+}  // namespace
+
+void RecordChanges(HMODULE library)
+{
+    for (const Recorder& r : kRecorders) {
+        bool imports_dll = false;
+        if (ULONG_PTR* slot = rov::FindImportSlot(library, r.dll, r.function, &imports_dll))
+            rov::WriteImportSlot(slot, r.stand_in);
+    }
+}
+
+std::vector<std::string> RecordedChanges()
+{
+    std::vector<std::string> out = g_changes;
+    // A file opened with the right to delete and gone now was deleted through
+    // its handle.
+    for (const std::string& path : g_delete_opens) {
+        const std::string line = "deleted file " + path;
+        bool told = false;
+        for (const std::string& o : out)
+            told = told || o == line;
+        if (!told && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            out.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace run
