@@ -119,6 +119,8 @@ class Entry:
                                     % (n, ", ".join(DIRECT_PROPERTIES)))
             if len(set(self.data)) != len(self.data):
                 raise ListError(self.line, "data property named twice")
+            if len(self.data) > 32:
+                raise ListError(self.line, "at most 32 data properties (the library counts them in 32 bits)")
         elif m.group(2) == "undoing":
             self.undoes = m.group(3)
 
