@@ -217,10 +217,11 @@ def entry_list_h(entries):
         c_text(e.blocks), "true" if e.deferred else "false", c_text(",".join(e.data))) for e in entries]
     out += ["", "",
             "// X(name, data fields): every custom action that reads installer properties,",
-            "// with the property names its deferred action's data carries, each followed",
-            "// by %s (empty: the entry has no data)." % c_text(DATA_SEPARATOR),
+            "// with the property names its deferred action's data carries, each ended by",
+            "// a NUL, the list by another (empty: the entry has no data).",
             "#define ROV_PROPERTY_READERS(X) \\"]
-    out += ["    X(%s, %s) \\" % (e.name, c_text("".join(n + DATA_SEPARATOR for n in e.data)))
+    # A property name starts with a letter or "_", so no "\\0" runs into an octal escape.
+    out += ["    X(%s, \"%s\") \\" % (e.name, "".join(n + "\\0" for n in e.data))
             for e in entries if e.reads]
     out += ["", "", "// Characters a deferred action's data may hold, terminator excluded.",
             "#define ROV_DATA_CAPACITY %d" % DATA_CAPACITY]

@@ -28,7 +28,8 @@
 namespace rov {
 
 // A custom action that reads properties: its name and the properties its
-// deferred data carries, each followed by "*" (from the entry list).
+// deferred data carries, each ended by a NUL, the list by another (from the
+// entry list).
 struct PropertyReader {
     const char* name;
     const char* data_fields;

@@ -103,7 +103,7 @@ def main(gen, entries, readme):
                 print("FAIL an action of the WiX include leaves its impersonation unset")
                 failed += 1
             header = open(os.path.join(out, "entry_list.h")).read()
-            if 'X(SetThing, "INSTALLDIR*ProductVersion*")' not in header:
+            if 'X(SetThing, "INSTALLDIR\\0ProductVersion\\0")' not in header:
                 print("FAIL the library's table lacks SetThing's data fields")
                 failed += 1
 

@@ -16,7 +16,7 @@ namespace {
 const char kCode[] = "{0E5A7C00-0000-4000-8000-00000000AB01}";
 
 // An entry whose deferred data carries INSTALLDIR and ProductVersion.
-const rov::PropertyReader kThing = {"Thing", "INSTALLDIR*ProductVersion*"};
+const rov::PropertyReader kThing = {"Thing", "INSTALLDIR\0ProductVersion\0"};
 
 TEST(IsProductInstalled, CountsOnlyDefaultAndAbsent) {
     struct Case { int32_t state; bool installed; } cases[] = {
