@@ -26,19 +26,17 @@
 // installation that does not finish in time, or ends without having run its
 // action, fails and says which.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps_stage.h"
 #include "host_util.h"
+#include "msiexec_run.h"
 #include "page_catch.h"
 #include "prereq_stage.h"
 #include "scenario_stage.h"
@@ -110,95 +108,12 @@ std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, c
     return picks;
 }
 
-// An installation may take this long on a busy machine (one takes about a
-// second; a 32-bit custom-action server, started under qemu, a few).
-const DWORD kInstallMs = 120000;
-
-bool Run(const std::string& command, DWORD* exit_code)
-{
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    DWORD waited = WaitForSingleObject(pi.hProcess, kInstallMs);
-    if (waited != WAIT_OBJECT_0)
-        TerminateProcess(pi.hProcess, 1);
-    GetExitCodeProcess(pi.hProcess, exit_code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return waited == WAIT_OBJECT_0;
-}
-
-// "Property(S): NAME = value" lines of a verbose log (8-bit or UTF-16); the last wins.
-std::map<std::string, std::string> LogProperties(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;
-    for (char c : raw)
-        if (c != 0)
-            text += c;
-    std::map<std::string, std::string> props;
-    std::istringstream lines(text);
-    std::string l;
-    const std::string tag = "Property(S): ";
-    while (std::getline(lines, l)) {
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        size_t at = l.find(tag);
-        size_t eq = at == std::string::npos ? at : l.find(" = ", at);
-        if (eq != std::string::npos)
-            props[l.substr(at + tag.size(), eq - at - tag.size())] = l.substr(eq + 3);
-    }
-    return props;
-}
-
 std::string Joined(const std::vector<std::string>& texts)
 {
     std::string out;
     for (const std::string& t : texts)
         out += (out.empty() ? "" : ", ") + t;
     return out;
-}
-
-// The 64-bit installer client, also from a 32-bit program (which the system
-// would otherwise hand the 32-bit one, slow to start under qemu).
-// Ends every installer process left in the prefix (the tests run no other):
-// a custom-action server stuck on its way up outlives the client that was
-// ended, and would hold the next installation up.
-void EndInstallers()
-{
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return;
-    PROCESSENTRY32 e;
-    e.dwSize = sizeof e;
-    for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
-        if (_stricmp(e.szExeFile, "msiexec.exe") != 0)
-            continue;
-        HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID);
-        if (p) {
-            TerminateProcess(p, 1);
-            WaitForSingleObject(p, 10000);
-            CloseHandle(p);
-        }
-    }
-    CloseHandle(snap);
-}
-
-std::string Msiexec()
-{
-    BOOL wow64 = FALSE;
-    char windows[MAX_PATH];
-    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && GetWindowsDirectoryA(windows, sizeof windows)) {
-        std::string native = std::string(windows) + "\\sysnative\\msiexec.exe";
-        if (GetFileAttributesA(native.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return "\"" + native + "\"";
-    }
-    return "msiexec.exe";
 }
 
 std::string CommandLineProperties(const scn::Scenario& s)
@@ -211,6 +126,10 @@ std::string CommandLineProperties(const scn::Scenario& s)
 }
 
 }  // namespace
+
+using wstage::kInstallMs;
+using wstage::LogProperties;
+using wstage::Run;
 
 int main(int argc, char** argv)
 {
@@ -237,7 +156,7 @@ int main(int argc, char** argv)
     CreateDirectoryA(logdir, nullptr);
     // One installation (with its removal) is one call for the watcher.
     host::g_limit_ms = 2 * (kInstallMs + 30000);
-    const std::string msiexec = Msiexec();
+    const std::string msiexec = wstage::Msiexec();
     const char* const ui = g_basic_ui ? " /qb" : " /qn";
 
     const std::vector<scn::Scenario> all = scn::AllScenarios();
@@ -303,7 +222,7 @@ int main(int argc, char** argv)
                                         : rc != 0 ? "msiexec ended with " + std::to_string(rc)
                                                   : "the log shows no installation of " + s->call.entry;
             if (!ran)
-                EndInstallers();
+                wstage::EndInstallers();
             GetSystemTimeAsFileTime(&after);
             after_checks = wstage::CheckAfter(*s, before, after);
             opened = pages.WaitFor(*s);

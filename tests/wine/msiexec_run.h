@@ -1,0 +1,32 @@
+// Running the Windows Installer from a test program: msiexec started and
+// waited for, its verbose log read, and installer processes left behind ended.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+namespace wstage {
+
+// An installation may take this long on a busy machine (one takes about a
+// second; a 32-bit custom-action server, started under qemu, a few).
+const DWORD kInstallMs = 120000;
+
+// Runs a command line and waits up to kInstallMs for it (then ends it):
+// false when it did not finish, else *exit_code is its exit code.
+bool Run(const std::string& command, DWORD* exit_code);
+
+// The 64-bit installer client, also from a 32-bit program (which the system
+// would otherwise hand the 32-bit one, slow to start under qemu), quoted.
+std::string Msiexec();
+
+// Ends every installer process left in the prefix (the tests run no other):
+// a custom-action server stuck on its way up outlives the client that was
+// ended, and would hold the next installation up.
+void EndInstallers();
+
+// "Property(S): NAME = value" lines of a verbose log (8-bit or UTF-16); the last wins.
+std::map<std::string, std::string> LogProperties(const std::string& path);
+
+}  // namespace wstage
