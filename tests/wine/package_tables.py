@@ -22,7 +22,9 @@ The rules, for the scheduled actions:
   reads properties has its data action scheduled;
 - a kit machine change runs after the file copy and the registry writes
   (InstallFiles, WriteRegistryValues), one that must run before the copy
-  (`before-files` in the entry list) before InstallFiles;
+  (`before-files` in the entry list) before InstallFiles; the immediate form
+  of one that needs the files is not put after InstallFiles, where it would
+  still run before the copy;
 - a rollback action comes just before the action it undoes (no other
   in-script action between them);
 - an action writing a property that a feature or component condition reads
@@ -135,6 +137,17 @@ def check(package, kit, facts, msiinfo):
             for standard in ("InstallFiles", "WriteRegistryValues"):
                 if standard in seq and seq[a] < seq[standard]:
                     faults.append("%s at %d must run after %s (%d)" % (a, seq[a], standard, seq[standard]))
+
+    # The immediate form of a machine change, where the README once put it:
+    # after InstallFiles, it still runs before the copy (InstallFiles only
+    # writes the copy into the script).
+    for a in scheduled:
+        if a not in kit or kit[a][0] != IMMEDIATE or "InstallFiles" not in seq:
+            continue
+        schedule = facts.get(kit[a][1], ([], ""))[1]
+        if "after-files" in schedule and seq["InstallFiles"] < seq[a] < (end or 0):
+            faults.append("%s at %d is immediate: it runs while the script is written, before the file copy "
+                          "it follows; %s_Deferred runs after it" % (a, seq[a], a))
 
     in_script = sorted((seq[a], a) for a in scheduled if actions[a][0] in IN_SCRIPT)
     for a in scheduled:

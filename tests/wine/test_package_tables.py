@@ -43,6 +43,10 @@ FAULTS = [
     ("machine change built immediate, without impersonation (wixl with Execute and Impersonate unset)", "changes",
      [TYPE % (2049, "Rovendal_DeleteHoltrunRegKey_Deferred")],
      ["Rovendal_DeleteHoltrunRegKey_Deferred has type 2049, the kit's deferred form is 3073"]),
+    ("immediate form after the file copy, as the README once said", "changes",
+     ["INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) "
+      "VALUES ('Rovendal_HideProjectDirectories', 'NOT Installed', 4001)"],
+     ["Rovendal_HideProjectDirectories at 4001 is immediate", "before the file copy"]),
     ("deferred action without its data", "changes",
      ["DELETE FROM InstallExecuteSequence WHERE Action='Rovendal_RemoveBinFile_Data'"],
      ["Rovendal_RemoveBinFile_Deferred is scheduled without a data action"]),
