@@ -362,12 +362,15 @@ def wxs_include(entries):
             note.append("changes " + ", ".join(e.changes))
         if e.blocks:
             note.append("may block " + e.blocks)
-        if e.schedule != "any":
-            note.append("run %s InstallFiles" % e.schedule.split("-")[0])
+        if e.deferred:
+            where = {"before-files": "after InstallInitialize, before InstallFiles"}.get(
+                e.schedule, "after InstallFiles and WriteRegistryValues")
+            note.append("run %s deferred, %s" % ("Rovendal_%s_Deferred" % e.name, where))
+        elif e.schedule != "any":
+            # An immediate action runs while the script is written, before any file is copied.
+            note.append("run %s InstallFinalize" % e.schedule.split("-")[0])
         if e.elevated:
             note.append("needs elevation")
-        if e.deferred:
-            note.append("run deferred" + (" from its data" if e.data else ""))
         out.append("    <!-- %s: %s -->" % (e.name, "; ".join(note)))
         out.append('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="immediate" '
                    'Impersonate="yes" Return="check"/>' % (action_id(e), e.export))

@@ -120,10 +120,11 @@ std::vector<DataEntry> DataEntries() {
         const std::string package = presvia + "Bin\\inst\\PVBin.msi";
         const std::string decoy = other + "Bin\\inst\\PVBin.msi";
         DataEntry d{"cached_package", "_RemoveBinFile@4", {}, {{"INSTALLDIR", presvia}}, {{"INSTALLDIR", other}}};
-        d.machine.files = {{package, "", "", plat::kAttrReadOnly}, {decoy}};
+        const uint32_t read_only = plat::kAttrReadOnly | plat::kAttrArchive;
+        d.machine.files = {{package, "", "", read_only}, {decoy}};
         d.done.files = {{package, plat::kInvalidAttributes}, {decoy, plat::kAttrArchive}};
         d.done.properties = {{"QKPVBinExists", ""}};
-        d.untouched.files = {{package, plat::kAttrReadOnly}, {decoy, plat::kAttrArchive}};
+        d.untouched.files = {{package, read_only}, {decoy, plat::kAttrArchive}};
         d.untouched.properties = {{"QKPVBinExists", ""}};
         out.push_back(d);
     }
