@@ -160,7 +160,7 @@ def check(package, kit, facts, msiinfo):
                           (a, seq[a], undone, later[0] if later else "nothing"))
 
     conditions = [row[2] for row in export(msiinfo, package, "Condition")]
-    conditions += [row[3] for row in export(msiinfo, package, "Component") if len(row) > 3]
+    conditions += [row[4] for row in export(msiinfo, package, "Component") if len(row) > 4]
     read = set().union(*[names_in(c) for c in conditions]) if conditions else set()
     cost_finalize = seq.get("CostFinalize")
     for a in scheduled:

@@ -53,6 +53,10 @@ FAULTS = [
     ("detection after CostFinalize, where the feature condition was already read", "example",
      [SEQ % (1002, "Rovendal_IsDotNetInstalled")],
      ["Rovendal_IsDotNetInstalled writes QKDotNet", "after CostFinalize"]),
+    ("detection after CostFinalize, where a component condition was already read", "example",
+     [SEQ % (1002, "Rovendal_IsDotNetInstalled"), "DELETE FROM Condition WHERE Feature_='Tools'",
+      "UPDATE Component SET Condition='QKDotNet' WHERE Component='Tools'"],
+     ["Rovendal_IsDotNetInstalled writes QKDotNet", "after CostFinalize"]),
 ]
 
 
