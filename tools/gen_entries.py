@@ -45,6 +45,13 @@ KINDS = {
 # Bit values shared with src/host/entry_info.h.
 CHANGES = {"nothing": 0, "files": 1, "registry": 2, "windows": 4, "program": 8}
 SCHEDULES = ("any", "before-files", "after-files")
+FORM_RE = re.compile(r"^(immediate|deferred)(?: (with|undoing) (.+))?$")
+# Windows hands a deferred action this property itself: it is never in the data.
+DIRECT_PROPERTIES = ("ProductCode",)
+# A deferred action's data: its entry's name, then NAME=value fields (tools and
+# src/frame/property.cpp share the format).
+DATA_SEPARATOR = "*"
+DATA_CAPACITY = 1024
 NAME_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 PROPERTY_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_.]*$")
 BEGIN = "<!-- entries:begin -->"
@@ -59,7 +66,7 @@ class ListError(Exception):
 
 class Entry:
     def __init__(self, line, group, fields):
-        (self.name, self.kind, reads, writes, changes, blocks, schedule, self.arguments,
+        (self.name, self.kind, reads, writes, changes, blocks, schedule, form, self.arguments,
          self.finding) = fields
         self.line = line
         self.group = group
@@ -82,6 +89,7 @@ class Entry:
             raise ListError(line, "schedule %r: any, before-files or after-files, then optionally elevated" % schedule)
         self.schedule = parts[0]
         self.elevated = len(parts) > 1
+        self._form(form)
         if (self.arguments == "-") != (self.texts == 0):
             raise ListError(line, "arguments: describe the %d text(s) of kind %s, or - when it takes none"
                             % (self.texts, self.kind))
@@ -90,6 +98,32 @@ class Entry:
         for text in (self.arguments, self.finding, self.blocks):
             if "|" in text or "*/" in text or "--" in text:
                 raise ListError(line, "texts may not hold |, */ or --")
+
+    def _form(self, form):
+        self.deferred = False
+        self.data = []
+        self.undoes = None
+        if self.kind != "CA":
+            if form != "-":
+                raise ListError(self.line, "form: a plain entry runs in its script host: say -")
+            return
+        m = FORM_RE.match(form)
+        if not m or (m.group(1) == "immediate" and m.group(2)):
+            raise ListError(self.line, "form %r: immediate, deferred, deferred with PROP, PROP or deferred undoing NAME"
+                            % form)
+        self.deferred = m.group(1) == "deferred"
+        if m.group(2) == "with":
+            self.data = self._properties(m.group(3))
+            for n in self.data:
+                if n not in self.reads or n in DIRECT_PROPERTIES:
+                    raise ListError(self.line, "data property %r: only properties the entry reads, not %s"
+                                    % (n, ", ".join(DIRECT_PROPERTIES)))
+            if len(set(self.data)) != len(self.data):
+                raise ListError(self.line, "data property named twice")
+            if len(self.data) > 32:
+                raise ListError(self.line, "at most 32 data properties (the library counts them in 32 bits)")
+        elif m.group(2) == "undoing":
+            self.undoes = m.group(3)
 
     def _properties(self, field):
         if field == "-":
@@ -127,8 +161,8 @@ def read_list(path):
             if not line.strip() or line.startswith("#"):
                 continue
             fields = [x.strip() for x in line.split(" | ")]
-            if len(fields) != 9:
-                raise ListError(number, "expected 9 fields separated by \" | \", found %d" % len(fields))
+            if len(fields) != 10:
+                raise ListError(number, "expected 10 fields separated by \" | \", found %d" % len(fields))
             if group is None:
                 raise ListError(number, "an entry before the first \"## source file\" line")
             e = Entry(number, group, fields)
@@ -138,6 +172,11 @@ def read_list(path):
             entries.append(e)
     if not entries:
         raise ListError(0, "the list names no entry")
+    for e in entries:
+        if e.undoes is not None:
+            target = next((d for d in entries if d.name == e.undoes), None)
+            if target is None or not target.deferred or target.undoes is not None:
+                raise ListError(e.line, "undoing %r: name a deferred custom action listed here" % e.undoes)
     return entries
 
 
@@ -168,13 +207,25 @@ def entry_list_h(entries):
            "#define ROV_ENTRIES(X) \\"]
     out += ["    X(%s, %d, %s) \\" % (e.name, e.bytes, e.kind) for e in entries]
     out += ["", "",
-            "// X(name, bytes, kind, reads, writes, changes, blocks): reads and writes are",
-            "// comma-separated property names, changes the bits of src/host/entry_info.h,",
-            "// blocks empty when the entry returns at once.",
+            "// X(name, bytes, kind, reads, writes, changes, blocks, deferred, data): reads,",
+            "// writes and data are comma-separated property names, changes the bits of",
+            "// src/host/entry_info.h, blocks empty when the entry returns at once, deferred",
+            "// true for a machine change run in the installation script as the system,",
+            "// data the properties its deferred action's data carries.",
             "#define ROV_ENTRY_DETAILS(X) \\"]
-    out += ["    X(%s, %d, %s, %s, %s, %du, %s) \\" % (
+    out += ["    X(%s, %d, %s, %s, %s, %du, %s, %s, %s) \\" % (
         e.name, e.bytes, e.kind, c_text(",".join(e.reads)), c_text(",".join(e.writes)), e.change_bits,
-        c_text(e.blocks)) for e in entries]
+        c_text(e.blocks), "true" if e.deferred else "false", c_text(",".join(e.data))) for e in entries]
+    out += ["", "",
+            "// X(name, data fields): every custom action that reads installer properties,",
+            "// with the property names its deferred action's data carries, each ended by",
+            "// a NUL, the list by another (empty: the entry has no data).",
+            "#define ROV_PROPERTY_READERS(X) \\"]
+    # A property name starts with a letter or "_", so no "\\0" runs into an octal escape.
+    out += ["    X(%s, \"%s\") \\" % (e.name, "".join(n + "\\0" for n in e.data))
+            for e in entries if e.reads]
+    out += ["", "", "// Characters a deferred action's data may hold, terminator excluded.",
+            "#define ROV_DATA_CAPACITY %d" % DATA_CAPACITY]
     return "\n".join(out) + "\n\n"
 
 
@@ -258,20 +309,51 @@ def action_id(e):
     return "Rovendal_" + e.name
 
 
+def deferred_id(e):
+    return action_id(e) + "_Deferred"
+
+
+def data_id(e):
+    return action_id(e) + "_Data"
+
+
+def rollback_id(e):
+    """The rollback action that undoes e, made from the entry that undoes it."""
+    return action_id(e) + "_Rollback"
+
+
+def data_value(e):
+    """The formatted text a type-51 action makes e's deferred data from."""
+    return DATA_SEPARATOR.join([e.name] + ["%s=[%s]" % (n, n) for n in e.data])
+
+
 def wxs_include(entries):
     # wixl (msitools) takes Binary and CustomAction only inside Product, so the
     # actions ship as an include file that both wixl and WiX 3 expand in place.
+    # Every action says its impersonation: left unset, wixl marks an immediate
+    # action "no impersonation" (2049) and a type-51 action likewise (2099).
     out = ['<?xml version="1.0" encoding="utf-8"?>',
            "<!-- Rovendal.dll's custom actions, WiX v3 schema, for wixl and WiX 3 alike.",
            "     Include it inside your Product (<?include Rovendal.wxi?>) and schedule the",
-           "     actions you need by id, for instance",
-           '       <Custom Action="Rovendal_GetPresviaVersion" After="CostFinalize"/>',
+           "     actions you need by id and Sequence number (wixl misplaces After= and",
+           "     Before=), for instance",
+           '       <Custom Action="Rovendal_GetPresviaVersion" Sequence="990"/>',
            "     The variable RovendalDll names the DLL (wixl -D RovendalDll=...,",
-           "     candle -dRovendalDll=...).  Every action is immediate: it reads and writes",
-           "     properties of the running installation and always returns success.",
+           "     candle -dRovendalDll=...).  Every action always returns success.",
+           "       Rovendal_Name           immediate, in the user's session (type 1): reads and",
+           "                               writes properties of the running installation",
+           "       Rovendal_Name_Deferred  a machine change, inside the installation script,",
+           "                               as the system (type 3073): after the files and",
+           "                               registry values it works on, before InstallFinalize",
+           "       Rovendal_Name_Data      sets that action's data from the properties it",
+           "                               reads (type 51): after CostFinalize, before it",
+           "       Rovendal_Name_Rollback  undoes Rovendal_Name_Deferred when the installation",
+           "                               fails (type 3329): just before it; wixl builds it",
+           "                               immediate, so set its type afterwards (README)",
            "     Made by tools/gen_entries.py from src/frame/entries.list. -->",
            '<Include xmlns="http://schemas.microsoft.com/wix/2006/wi">',
            '    <Binary Id="Rovendal" SourceFile="$(var.RovendalDll)"/>']
+    undone_by = {e.undoes: e for e in entries if e.undoes}
     for e in entries:
         if e.kind != "CA":
             continue
@@ -281,13 +363,30 @@ def wxs_include(entries):
             note.append("changes " + ", ".join(e.changes))
         if e.blocks:
             note.append("may block " + e.blocks)
-        if e.schedule != "any":
-            note.append("run %s InstallFiles" % e.schedule.split("-")[0])
+        if e.deferred:
+            where = {"before-files": "after InstallInitialize, before InstallFiles"}.get(
+                e.schedule, "after InstallFiles and WriteRegistryValues")
+            note.append("run %s deferred, %s" % ("Rovendal_%s_Deferred" % e.name, where))
+        elif e.schedule != "any":
+            # An immediate action runs while the script is written, before any file is copied.
+            note.append("run %s InstallFinalize" % e.schedule.split("-")[0])
         if e.elevated:
             note.append("needs elevation")
         out.append("    <!-- %s: %s -->" % (e.name, "; ".join(note)))
-        out.append('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="immediate" Return="check"/>'
-                   % (action_id(e), e.export))
+        out.append('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="immediate" '
+                   'Impersonate="yes" Return="check"/>' % (action_id(e), e.export))
+        if not e.deferred:
+            continue
+        if e.data:
+            out.append('    <CustomAction Id="%s" Property="%s" Value="%s" Impersonate="yes"/>'
+                       % (data_id(e), deferred_id(e), data_value(e)))
+        out.append('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="deferred" '
+                   'Impersonate="no" Return="check"/>' % (deferred_id(e), e.export))
+        undo = undone_by.get(e.name)
+        if undo is not None:
+            # A rollback action's data would be its own: the undoing entry reads none.
+            out.append('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="rollback" '
+                       'Impersonate="no" Return="check"/>' % (rollback_id(e), undo.export))
     out.append("</Include>")
     return "\n".join(out) + "\n"
 
@@ -429,7 +528,11 @@ def cmake_lists(entries):
     return ("# Made by tools/gen_entries.py from src/frame/entries.list.\n" +
             setlist("ROVENDAL_EXPORT_NAMES", [e.export for e in entries]) +
             setlist("ROVENDAL_CA_EXPORTS", [e.export for e in ca]) +
-            setlist("ROVENDAL_CA_ACTION_IDS", [action_id(e) for e in ca]))
+            setlist("ROVENDAL_CA_ACTION_IDS", [action_id(e) for e in ca]) +
+            setlist("ROVENDAL_DEFERRED_EXPORTS", [e.export for e in ca if e.deferred]) +
+            setlist("ROVENDAL_DEFERRED_ACTION_IDS", [deferred_id(e) for e in ca if e.deferred]) +
+            setlist("ROVENDAL_DATA_ACTION_IDS", [data_id(e) for e in ca if e.data]) +
+            setlist("ROVENDAL_ROLLBACK_ACTION_IDS", [rollback_id(d) for d in ca for e in ca if e.undoes == d.name]))
 
 
 # --- README -------------------------------------------------------------------
@@ -444,10 +547,23 @@ def md_list(names):
     return ", ".join("`%s`" % n for n in names) if names else "—"
 
 
+def form_words(e, by_name):
+    if e.kind != "CA":
+        return "—"
+    if not e.deferred:
+        return "immediate"
+    if e.data:
+        return "deferred, data %s" % md_list(e.data)
+    if e.undoes:
+        return "deferred; the rollback of `%s`" % by_name[e.undoes].export
+    return "deferred"
+
+
 def readme_block(entries):
+    by_name = {e.name: e for e in entries}
     out = [BEGIN,
-           "| Export | Arguments → result | Reads | Writes | Changes | May block | What it hands back |",
-           "|---|---|---|---|---|---|---|"]
+           "| Export | Arguments → result | Form | Reads | Writes | Changes | May block | What it hands back |",
+           "|---|---|---|---|---|---|---|---|"]
     for e in entries:
         if e.kind == "CA":
             call = "installer handle → 0"
@@ -455,15 +571,41 @@ def readme_block(entries):
             args = "none" if e.texts == 0 else ("text: " if e.texts == 1 else "texts: ") + e.arguments
             call = "%s → %s" % (args, e.result_words)
         changes = "—" if e.changes == ["nothing"] else ", ".join(e.changes)
-        out.append("| `%s` | %s | %s | %s | %s | %s | %s |" % (
-            e.export, call, md_list(e.reads), md_list(e.writes), changes, e.blocks or "—", e.finding))
+        out.append("| `%s` | %s | %s | %s | %s | %s | %s | %s |" % (
+            e.export, call, form_words(e, by_name), md_list(e.reads), md_list(e.writes), changes,
+            e.blocks or "—", e.finding))
+    ca = [e for e in entries if e.kind == "CA"]
     out.append("")
-    out.append("Scheduling (custom actions go in `InstallExecuteSequence`, immediate, after `CostFinalize`):")
+    out.append("Forms (custom actions go in `InstallExecuteSequence`, by `Sequence=` number; every one also "
+               "keeps its immediate form, `Rovendal_Name`, for packages built with it):")
+    out.append("")
+    for label, chosen in (
+            ("Deferred, as the system (`Rovendal_Name_Deferred`), after the file copy and the registry "
+             "writes (`InstallFiles`, `WriteRegistryValues`), before `InstallFinalize`",
+             [e for e in ca if e.deferred and e.schedule != "before-files"]),
+            ("Deferred, as the system, before the file copy (after `InstallInitialize`)",
+             [e for e in ca if e.deferred and e.schedule == "before-files"]),
+            ("Immediate, in the user's session, before `InstallFinalize` (while the script is written, "
+             "before any file is copied)", [e for e in ca if not e.deferred and e.schedule == "before-files"]),
+            ("Immediate, in the user's session, after `InstallFinalize` (the files are there)",
+             [e for e in ca if not e.deferred and e.schedule == "after-files"]),
+            ("Immediate, anywhere (in the UI sequence too); before `CostFinalize` when a feature or "
+             "component condition reads what it writes", [e for e in ca if not e.deferred and e.schedule == "any"])):
+        out.append("- %s: %s." % (label, md_list([e.export for e in chosen]) if chosen else "none"))
+    data = ["`%s` (%s)" % (e.export, md_list(e.data)) for e in ca if e.data]
+    out.append("- Their data, each set by `Rovendal_Name_Data` (type 51) after `CostFinalize` with a lower "
+               "sequence number than its deferred action: %s." % ", ".join(data))
+    for e in ca:
+        if e.undoes:
+            out.append("- Rollback: `%s` undoes `%s` as `Rovendal_%s_Rollback`, sequenced just before it."
+                       % (e.export, by_name[e.undoes].export, e.undoes))
+    out.append("")
+    out.append("What else to plan for:")
     out.append("")
     for label, pick in (
-            ("Before the file copy (`InstallFiles`)", lambda e: e.schedule == "before-files"),
-            ("After the file copy", lambda e: e.schedule == "after-files"),
-            ("Need an elevated installation (per-machine package)", lambda e: e.elevated),
+            ("Need elevation (a custom action: a per-machine installation, where its deferred form runs "
+             "as the system; a plain entry: an elevated script)",
+             lambda e: e.elevated),
             ("Change the machine even in a quiet installation", lambda e: e.changes != ["nothing"]),
             ("May keep the installation waiting", lambda e: bool(e.blocks))):
         chosen = [e.export for e in entries if pick(e)]

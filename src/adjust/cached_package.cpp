@@ -1,5 +1,6 @@
 // _RemoveBinFile@4: Presvia's cached installer package must go before the
-// installation; when it cannot be deleted the user is asked to do it by hand.
+// installation; when it cannot be deleted the user is asked to do it by hand
+// (immediate only: a deferred action can reach neither the user nor a property).
 #include "frame/entries.h"
 #include "frame/folder_value.h"
 #include "frame/property.h"
@@ -26,9 +27,10 @@ const char kReducedUiLevel[] = "4";
 
 uint32_t body::RemoveBinFile(plat::InstallerHandle session) {
     char path[plat::kMaxPath];
-    if (!rov::ReadProperty(session, "INSTALLDIR", path, sizeof(path))) return 0;
-    // An empty or relative folder would delete below the current folder.
-    if (!rov::IsAbsoluteFolder(path)) return 0;
+    if (!rov::ReadProperty(session, rov::reader::RemoveBinFile, "INSTALLDIR", path, sizeof(path))) return 0;
+    // An empty or relative folder would delete below the current folder, and
+    // one without its final backslash in a sibling folder.
+    if (!rov::IsAppendableFolder(path)) return 0;
     // A path that does not fit names another file once cut: leave it alone.
     if (!rov::TextAppend(path, sizeof(path), kPackage)) return 0;
 
@@ -36,13 +38,18 @@ uint32_t body::RemoveBinFile(plat::InstallerHandle session) {
     // A failure here is also how a missing package shows.
     if (!plat::SetAttributes(path, plat::kAttrArchive)) return 0;
     if (plat::RemoveFile(path)) return 0;
+    // Deferred, the entry runs as the system, which deletes what the user's
+    // token could not; where even that fails there is nobody to ask (the box
+    // would open on a desktop nobody sees) and no property the package could
+    // still read.
+    if (rov::RunsFromData(session, rov::reader::RemoveBinFile)) return 0;
 
     rov::WriteProperty(session, "QKPVBinExists", "1");
     // Below Reduced UI the box would wait, unseen, for ever and the
     // installation with it; the property alone tells the package. A level that
     // cannot be read is taken as one nobody answers.
     char ui_level[8];
-    bool asks = rov::ReadProperty(session, "UILevel", ui_level, sizeof(ui_level)) &&
+    bool asks = rov::ReadProperty(session, rov::reader::RemoveBinFile, "UILevel", ui_level, sizeof(ui_level)) &&
                 (rov::TextEqual(ui_level, kFullUiLevel) || rov::TextEqual(ui_level, kReducedUiLevel));
     if (!asks) return 0;
     // Room for the message with any path that fits the path limit: the user

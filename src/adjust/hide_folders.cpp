@@ -3,7 +3,8 @@
 //
 // The folder values end in a backslash, so relative parts are appended directly.
 // A path that does not fit the path limit is never cut short into another path:
-// that folder is left alone. A folder value that is not absolute changes nothing.
+// that folder is left alone. A folder value that is not absolute, or does not
+// end in its backslash (appending would reach a sibling), changes nothing.
 #include "adjust/folder_search.h"
 #include "frame/catalogue.h"
 #include "frame/entries.h"
@@ -67,8 +68,8 @@ const ElementsRow* RowOf(const char* product_code) {
 
 uint32_t body::HideProjectDirectories(plat::InstallerHandle session) {
     char install_dir[plat::kMaxPath];
-    if (!rov::ReadProperty(session, "INSTALLDIR", install_dir, sizeof(install_dir))) return 0;
-    if (!rov::IsAbsoluteFolder(install_dir)) return 0;
+    if (!rov::ReadProperty(session, rov::reader::HideProjectDirectories, "INSTALLDIR", install_dir, sizeof(install_dir))) return 0;
+    if (!rov::IsAppendableFolder(install_dir)) return 0;
     char pattern[plat::kMaxPath];
     if (!rov::TextJoin(pattern, sizeof(pattern), {install_dir, "Projects\\*"})) return 0;
 
@@ -90,7 +91,7 @@ uint32_t body::HidePVElementsDirectories(plat::InstallerHandle) {
     if (!key.Open(plat::RegRoot::LocalMachine, cat::kZolvikKey, plat::kKeyRead)) return 0;
     char install_dir[plat::kMaxPath];
     if (!rov::ReadRegText(key.get(), "InstallDir", install_dir, sizeof(install_dir))) return 0;
-    if (!rov::IsAbsoluteFolder(install_dir)) return 0;
+    if (!rov::IsAppendableFolder(install_dir)) return 0;
     char folder[plat::kMaxPath];
     if (rov::TextJoin(folder, sizeof(folder), {install_dir, "Content\\Pictures\\Pop Ups\\Pop Up Elements"})) {
         plat::SetAttributes(folder, plat::kAttrHidden);
@@ -100,7 +101,7 @@ uint32_t body::HidePVElementsDirectories(plat::InstallerHandle) {
 
 uint32_t body::HideElementDirectories(plat::InstallerHandle session) {
     char product_code[plat::kMaxPath];
-    if (!rov::ReadProperty(session, "ProductCode", product_code, sizeof(product_code))) return 0;
+    if (!rov::ReadProperty(session, rov::reader::HideElementDirectories, "ProductCode", product_code, sizeof(product_code))) return 0;
     const ElementsRow* row = RowOf(product_code);
     if (row == nullptr) return 0;
 
@@ -110,9 +111,10 @@ uint32_t body::HideElementDirectories(plat::InstallerHandle session) {
     bool read = row->own_folder_value != nullptr &&
                 rov::ReadRegText(key.get(), row->own_folder_value, content_dir, sizeof(content_dir));
     if (!read && !rov::ReadRegText(key.get(), "InstallDir", content_dir, sizeof(content_dir))) return 0;
-    // The value read is the folder: a relative content library's own value does
-    // not fall back to InstallDir, it ends the entry.
-    if (!rov::IsAbsoluteFolder(content_dir)) return 0;
+    // The value read is the folder: a content library's own value that is
+    // relative, or lacks its final backslash, does not fall back to
+    // InstallDir, it ends the entry.
+    if (!rov::IsAppendableFolder(content_dir)) return 0;
     char sets_dir[plat::kMaxPath];
     if (!rov::TextJoin(sets_dir, sizeof(sets_dir), {content_dir, "Content\\Virtual Sets\\"})) return 0;
 

@@ -107,8 +107,8 @@ uint32_t body::PowerPointShellExtInstall(plat::InstallerHandle session) {
     // a folder that then passes the path limit makes a command that does not fit.
     char folder[kCommandCapacity + 1];
     char product_version[kVersionCapacity];
-    if (!rov::ReadProperty(session, "INSTALLDIR", folder, kCommandCapacity)) return 0;
-    if (!rov::ReadProperty(session, "ProductVersion", product_version, sizeof(product_version))) return 0;
+    if (!rov::ReadProperty(session, rov::reader::PowerPointShellExtInstall, "INSTALLDIR", folder, kCommandCapacity)) return 0;
+    if (!rov::ReadProperty(session, rov::reader::PowerPointShellExtInstall, "ProductVersion", product_version, sizeof(product_version))) return 0;
     // An empty or relative folder would point the verbs at a launcher below
     // whatever folder Explorer's process has current when a user picks one.
     if (!rov::IsAbsoluteFolder(folder)) return 0;

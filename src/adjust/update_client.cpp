@@ -80,7 +80,7 @@ void WriteText(plat::RegKey key, const char* name, const char* text) {
 
 uint32_t body::SetWiseUpdateLastCheck(plat::InstallerHandle session) {
     char id[kApplicationIdCapacity];
-    if (!rov::ReadProperty(session, "QKAPPLICATION", id, sizeof(id))) return 0;
+    if (!rov::ReadProperty(session, rov::reader::SetWiseUpdateLastCheck, "QKAPPLICATION", id, sizeof(id))) return 0;
     const cat::ApplicationInfo* app = rov::FindApplication(id);
     if (app != nullptr) StampApplication(app->update_name);
     return 0;

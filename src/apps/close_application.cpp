@@ -77,7 +77,7 @@ void BuildPrompt(const char* name, char* prompt) {
 
 uint32_t body::CloseApplication(plat::InstallerHandle session) {
     char app[kApplicationIdCapacity];
-    if (!rov::ReadProperty(session, "QKAPPLICATION", app, sizeof(app))) return 0;
+    if (!rov::ReadProperty(session, rov::reader::CloseApplication, "QKAPPLICATION", app, sizeof(app))) return 0;
     const cat::ApplicationInfo* info = rov::FindApplication(app);
     if (info == nullptr) return 0;
     const cat::MainWindow& main = info->main_window;

@@ -44,7 +44,7 @@ int16_t body::GetMarquelInstallState() {
 
 uint32_t body::GetProductInstallState(plat::InstallerHandle session) {
     char app[kApplicationIdCapacity];
-    if (!rov::ReadProperty(session, "QKAPPLICATION", app, sizeof(app))) return 0;
+    if (!rov::ReadProperty(session, rov::reader::GetProductInstallState, "QKAPPLICATION", app, sizeof(app))) return 0;
 
     const char* product_code = nullptr;
     if (ApplicationIs(app, cat::CLA_MARQUEL)) {
@@ -80,7 +80,7 @@ int32_t body::IsPVKastel_1_3_Installed() {
 
 uint32_t body::GetExistProductPacks(plat::InstallerHandle session) {
     char app[kApplicationTextCapacity];
-    if (!rov::ReadProperty(session, "QKAPPLICATION", app, sizeof(app))) return 0;
+    if (!rov::ReadProperty(session, rov::reader::GetExistProductPacks, "QKAPPLICATION", app, sizeof(app))) return 0;
     if (!ApplicationIs(app, cat::CLA_PRESVIA)) return 0;
 
     if (IsInstalled(cat::PV_DEMO1)) {

@@ -1,5 +1,6 @@
 #include "frame/folder_value.h"
 
+#include "frame/text.h"
 #include "platform/text.h"
 
 namespace rov {
@@ -34,6 +35,12 @@ bool IsAbsoluteFolder(const char* folder) {
     ++p;
     if (SkipName(&p) == 0) return false;
     return *p == '\\' || *p == '\0';
+}
+
+bool IsAppendableFolder(const char* folder) {
+    if (!IsAbsoluteFolder(folder)) return false;
+    const char* last = TextFindLast(folder, '\\');
+    return last != nullptr && last[1] == '\0';
 }
 
 }  // namespace rov

@@ -15,4 +15,10 @@ namespace rov {
 // device namespaces) are not a server. Separators must be backslashes.
 bool IsAbsoluteFolder(const char* folder);
 
+// An absolute folder that ends in a backslash of its own (never the trail byte
+// of a double-byte character), as the installer's folder values do: the one
+// kind of value a relative part may be appended to directly. Without it,
+// "C:\Product" + "Projects\" would name a sibling, "C:\ProductProjects\".
+bool IsAppendableFolder(const char* folder);
+
 }  // namespace rov

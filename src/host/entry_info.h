@@ -4,7 +4,8 @@
 //
 // The table comes from src/frame/entries.list through entry_list.h: name,
 // argument bytes, kind, the installer properties the entry reads and writes,
-// what it changes on the machine and how long it may block.  Used by the test
+// what it changes on the machine, how long it may block, and whether (and
+// from which data) a package runs it deferred.  Used by the test
 // hosts and by rovendal-run; not part of the DLL.
 #pragma once
 
@@ -34,10 +35,12 @@ struct EntryInfo {
     const char* writes;  // installer properties, comma-separated ("" none)
     uint32_t changes;    // kChanges* bits
     const char* blocks;  // how long it may wait ("" returns at once)
+    bool deferred;       // a machine change a package runs in its script, as the system
+    const char* data;    // the properties its deferred action's data carries, comma-separated
 };
 
-#define ROV_ENTRY_INFO(name, bytes, kind, reads, writes, changes, blocks) \
-    {"_" #name "@" #bytes, #name, bytes, #kind, reads, writes, changes, blocks},
+#define ROV_ENTRY_INFO(name, bytes, kind, reads, writes, changes, blocks, deferred, data) \
+    {"_" #name "@" #bytes, #name, bytes, #kind, reads, writes, changes, blocks, deferred, data},
 inline constexpr EntryInfo kEntryTable[] = {ROV_ENTRY_DETAILS(ROV_ENTRY_INFO)};
 #undef ROV_ENTRY_INFO
 

@@ -70,7 +70,7 @@ Page PresviaPage() {
 // A video standard that cannot be read counts as NTSC.
 bool IsPal(plat::InstallerHandle session) {
     char standard[kVideoStandardCapacity];
-    return rov::ReadProperty(session, "QKPRODUCT", standard, sizeof(standard)) &&
+    return rov::ReadProperty(session, rov::reader::ViewNewUserInfoGeneral, "QKPRODUCT", standard, sizeof(standard)) &&
            rov::TextEqualNoCase(standard, "PAL");
 }
 
@@ -104,7 +104,7 @@ uint32_t body::ViewNewUserInfoGeneral(plat::InstallerHandle session) {
     // A project name too long for its buffer is not cut down to a shorter one
     // that might match: nothing is opened. An unset name reads as empty.
     char project[kProjectCapacity];
-    if (!rov::ReadProperty(session, "QK_WISE_PROJECT", project, sizeof(project))) return 0;
+    if (!rov::ReadProperty(session, rov::reader::ViewNewUserInfoGeneral, "QK_WISE_PROJECT", project, sizeof(project))) return 0;
     web::OpenPage(ProjectPage(session, project), web::Opening::kThroughExplorer);
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The entry list's generator: it refuses a broken line with its line number,
-makes decorated names whose byte count follows the kind, and notices a README
+makes decorated names whose byte count follows the kind, gives the WiX include
+each custom action's form with its impersonation stated, and notices a README
 whose export table has drifted from the list.
 
 usage: test_gen_entries.py GEN_ENTRIES.py ENTRIES.list README.md
@@ -11,20 +12,34 @@ import subprocess
 import sys
 import tempfile
 
-GOOD = "GetThing | CA | QKAPPLICATION | QKTHING | nothing | - | any | - | `QKTHING` = \"1\""
+GOOD = "GetThing | CA | QKAPPLICATION | QKTHING | nothing | - | any | immediate | - | `QKTHING` = \"1\""
+# A machine change with its data and the entry that undoes it.
+CHANGE = "SetThing | CA | INSTALLDIR, ProductVersion, ProductCode | - | files | - | after-files | deferred with INSTALLDIR, ProductVersion | - | x"
+UNDO = "UnsetThing | CA | - | - | files | - | any | deferred undoing SetThing | - | x"
 
 BROKEN = [
-    ("unknown kind", "GetThing | I64_0 | - | - | nothing | - | any | - | 1", "kind 'I64_0'"),
-    ("too few fields", "GetThing | CA | - | - | nothing | - | any | `QKTHING`", "expected 9 fields"),
-    ("plain entry with properties", "GetThing | I32_0 | QKAPPLICATION | - | nothing | - | any | - | 1",
+    ("unknown kind", "GetThing | I64_0 | - | - | nothing | - | any | - | - | 1", "kind 'I64_0'"),
+    ("too few fields", "GetThing | CA | - | - | nothing | - | any | immediate | `QKTHING`", "expected 10 fields"),
+    ("plain entry with properties", "GetThing | I32_0 | QKAPPLICATION | - | nothing | - | any | - | - | 1",
      "a plain entry has no installer properties"),
-    ("unknown change", "GetThing | CA | - | - | disks | - | any | - | x", "changes 'disks'"),
-    ("nothing and something", "GetThing | CA | - | - | nothing, files | - | any | - | x", "changes 'nothing, files'"),
-    ("bad schedule", "GetThing | CA | - | - | files | - | sometimes | - | x", "schedule 'sometimes'"),
-    ("texts not described", "GetThing | I32_1 | - | - | nothing | - | any | - | 1", "arguments"),
-    ("texts described for none", "GetThing | I32_0 | - | - | nothing | - | any | a path | 1", "arguments"),
-    ("bad property name", "GetThing | CA | QK THING | - | nothing | - | any | - | x", "property 'QK THING'"),
+    ("unknown change", "GetThing | CA | - | - | disks | - | any | immediate | - | x", "changes 'disks'"),
+    ("nothing and something", "GetThing | CA | - | - | nothing, files | - | any | immediate | - | x",
+     "changes 'nothing, files'"),
+    ("bad schedule", "GetThing | CA | - | - | files | - | sometimes | immediate | - | x", "schedule 'sometimes'"),
+    ("texts not described", "GetThing | I32_1 | - | - | nothing | - | any | - | - | 1", "arguments"),
+    ("texts described for none", "GetThing | I32_0 | - | - | nothing | - | any | - | a path | 1", "arguments"),
+    ("bad property name", "GetThing | CA | QK THING | - | nothing | - | any | immediate | - | x",
+     "property 'QK THING'"),
     ("repeated entry", GOOD + "\n" + GOOD, "already listed on line 2"),
+    ("custom action without form", "GetThing | CA | - | - | nothing | - | any | - | - | x", "form '-'"),
+    ("plain entry with a form", "GetThing | I32_0 | - | - | nothing | - | any | deferred | - | 1", "form: a plain"),
+    ("data it does not read", "SetThing | CA | INSTALLDIR | - | files | - | any | deferred with SourceDir | - | x",
+     "data property 'SourceDir'"),
+    ("ProductCode in the data", "SetThing | CA | ProductCode | - | files | - | any | deferred with ProductCode | - | x",
+     "data property 'ProductCode'"),
+    ("immediate with data", "SetThing | CA | INSTALLDIR | - | files | - | any | immediate with INSTALLDIR | - | x",
+     "form 'immediate with INSTALLDIR'"),
+    ("undoing what is not listed", UNDO, "undoing 'SetThing'"),
 ]
 
 
@@ -46,7 +61,8 @@ def main(gen, entries, readme):
 
         # Bytes follow the kind, in the .def and the import definitions alike.
         with open(listing, "w") as f:
-            f.write("## a/b.cpp\n" + GOOD + "\nPair | I32_2 | - | - | nothing | - | any | x, y | 1\n")
+            f.write("## a/b.cpp\n%s\n%s\n%s\nPair | I32_2 | - | - | nothing | - | any | - | x, y | 1\n"
+                    % (GOOD, CHANGE, UNDO))
         out = os.path.join(tmp, "out")
         if run(gen, "--list", listing, out).returncode != 0:
             print("FAIL a good list was refused")
@@ -59,6 +75,37 @@ def main(gen, entries, readme):
                 if want not in where:
                     print("FAIL %r missing from the generated definitions" % want)
                     failed += 1
+            # Each action states its impersonation (unset, wixl marks immediate and
+            # type-51 actions "no impersonation"); the machine change runs deferred
+            # as the system from its data, and its undoing entry is its rollback.
+            kit = open(os.path.join(out, "Rovendal.wxi")).read()
+            for want in (
+                    '<CustomAction Id="Rovendal_GetThing" BinaryKey="Rovendal" DllEntry="_GetThing@4" '
+                    'Execute="immediate" Impersonate="yes"',
+                    '<CustomAction Id="Rovendal_SetThing" BinaryKey="Rovendal" DllEntry="_SetThing@4" '
+                    'Execute="immediate" Impersonate="yes"',
+                    '<CustomAction Id="Rovendal_SetThing_Data" Property="Rovendal_SetThing_Deferred" '
+                    'Value="SetThing*INSTALLDIR=[INSTALLDIR]*ProductVersion=[ProductVersion]" Impersonate="yes"/>',
+                    '<CustomAction Id="Rovendal_SetThing_Deferred" BinaryKey="Rovendal" DllEntry="_SetThing@4" '
+                    'Execute="deferred" Impersonate="no"',
+                    '<CustomAction Id="Rovendal_SetThing_Rollback" BinaryKey="Rovendal" DllEntry="_UnsetThing@4" '
+                    'Execute="rollback" Impersonate="no"',
+                    '<CustomAction Id="Rovendal_UnsetThing_Deferred" BinaryKey="Rovendal" DllEntry="_UnsetThing@4" '
+                    'Execute="deferred" Impersonate="no"'):
+                if want not in kit:
+                    print("FAIL %r missing from the WiX include" % want)
+                    failed += 1
+            for unwanted in ("Rovendal_GetThing_Deferred", "Rovendal_UnsetThing_Data", "Rovendal_GetThing_Data"):
+                if unwanted in kit:
+                    print("FAIL the WiX include declares %s" % unwanted)
+                    failed += 1
+            if kit.count("<CustomAction ") != kit.count('Impersonate="'):
+                print("FAIL an action of the WiX include leaves its impersonation unset")
+                failed += 1
+            header = open(os.path.join(out, "entry_list.h")).read()
+            if 'X(SetThing, "INSTALLDIR\\0ProductVersion\\0")' not in header:
+                print("FAIL the library's table lacks SetThing's data fields")
+                failed += 1
 
         # The shipped README matches the shipped list; an edited list does not.
         if run(gen, "--list", entries, "--check-readme", readme).returncode != 0:

@@ -15,6 +15,9 @@ namespace {
 
 const char kCode[] = "{0E5A7C00-0000-4000-8000-00000000AB01}";
 
+// An entry whose deferred data carries INSTALLDIR and ProductVersion.
+const rov::PropertyReader kThing = {"Thing", "INSTALLDIR\0ProductVersion\0"};
+
 TEST(IsProductInstalled, CountsOnlyDefaultAndAbsent) {
     struct Case { int32_t state; bool installed; } cases[] = {
         {plat::kStateDefault, true}, {plat::kStateAbsent, true}, {plat::kStateAdvertised, false},
@@ -42,7 +45,7 @@ TEST(ReadProperty, TakesOnlyValuesThatFitWhole) {
         std::string value(c.length, 'x');
         m.property("P", value);
         std::vector<char> buffer(c.capacity + 8, '#');
-        bool ok = rov::ReadProperty(m.session(), "P", buffer.data(), c.capacity);
+        bool ok = rov::ReadProperty(m.session(), kThing, "P", buffer.data(), c.capacity);
         EXPECT_EQ(ok, c.fits) << c.length << " in " << c.capacity;
         // A value that does not fit leaves nothing usable behind, never a truncated copy.
         EXPECT_STREQ(buffer.data(), c.fits ? value.c_str() : "");
@@ -54,8 +57,71 @@ TEST(ReadProperty, FailsOnAForeignHandle) {
     sim::Machine m;
     m.property("P", "v");
     char buffer[16] = "junk";
-    EXPECT_FALSE(rov::ReadProperty(m.session() + 1, "P", buffer, sizeof(buffer)));
+    EXPECT_FALSE(rov::ReadProperty(m.session() + 1, kThing, "P", buffer, sizeof(buffer)));
     EXPECT_STREQ(buffer, "");
+}
+
+// The installation's INSTALLDIR is C:\Installation\; the data, when it is the
+// entry's own, decides instead, whole or not at all.
+TEST(ReadProperty, TakesItsOwnDataWholeOrNotAtAll) {
+    const std::string fields = "*INSTALLDIR=C:\\Data\\*ProductVersion=1.2";
+    const std::string tail = "\\*ProductVersion=1";
+    std::string whole = "Thing*INSTALLDIR=C:\\";
+    whole += std::string(ROV_DATA_CAPACITY - whole.size() - tail.size(), 'w') + tail;
+    struct Case { const char* what; std::string data; const char* property; bool ok; std::string value; } cases[] = {
+        {"no data: the installation's", "", "INSTALLDIR", true, "C:\\Installation\\"},
+        {"another action's data", "Other" + fields, "INSTALLDIR", true, "C:\\Installation\\"},
+        {"data of a name it begins with", "Thingy" + fields, "INSTALLDIR", true, "C:\\Installation\\"},
+        {"data of its name in another case", "thing" + fields, "INSTALLDIR", true, "C:\\Installation\\"},
+        {"its own", "Thing" + fields, "INSTALLDIR", true, "C:\\Data\\"},
+        {"its own, the other field", "Thing" + fields, "ProductVersion", true, "1.2"},
+        {"fields in another order", "Thing*ProductVersion=1.2*INSTALLDIR=C:\\Data\\", "INSTALLDIR", true, "C:\\Data\\"},
+        {"a value holding =", "Thing*INSTALLDIR=C:\\a=b\\*ProductVersion=1", "INSTALLDIR", true, "C:\\a=b\\"},
+        {"an empty value", "Thing*INSTALLDIR=*ProductVersion=1", "INSTALLDIR", true, ""},
+        {"a double-byte value", "Thing*INSTALLDIR=C:\\\x95\x5C\\*ProductVersion=1", "INSTALLDIR", true, "C:\\\x95\x5C\\"},
+        {"the whole capacity", whole, "ProductVersion", true, "1"},
+        {"one past the capacity", whole + "0", "ProductVersion", false, ""},
+        {"a property not in the data", "Thing" + fields, "UILevel", false, ""},
+        {"ProductCode, read directly", "Thing" + fields, "ProductCode", true, kCode},
+        {"a field missing", "Thing*INSTALLDIR=C:\\Data\\", "INSTALLDIR", false, ""},
+        {"the name alone", "Thing", "INSTALLDIR", false, ""},
+        {"a field unknown", "Thing" + fields + "*QKOTHER=1", "INSTALLDIR", false, ""},
+        {"a field twice", "Thing" + fields + "*ProductVersion=1.2", "INSTALLDIR", false, ""},
+        {"a field without =", "Thing" + fields + "*UILevel", "INSTALLDIR", false, ""},
+        {"a field without a name", "Thing" + fields + "*=1", "INSTALLDIR", false, ""},
+        {"an empty field", "Thing*" + fields, "INSTALLDIR", false, ""},
+        {"a separator at the end", "Thing" + fields + "*", "INSTALLDIR", false, ""},
+    };
+    for (const Case& c : cases) {
+        sim::Machine m;
+        m.code_page(932);
+        m.property("INSTALLDIR", "C:\\Installation\\").property("ProductVersion", "9").property("UILevel", "5");
+        m.property("ProductCode", kCode).property("CustomActionData", c.data);
+        char buffer[plat::kMaxPath] = "junk";
+        EXPECT_EQ(rov::ReadProperty(m.session(), kThing, c.property, buffer, sizeof(buffer)), c.ok) << c.what;
+        EXPECT_EQ(std::string(buffer), c.value) << c.what;
+    }
+}
+
+TEST(ReadProperty, RefusesADataValueTooLongForTheBuffer) {
+    sim::Machine m;
+    m.property("CustomActionData", "Thing*INSTALLDIR=C:\\" + std::string(20, 'x') + "\\*ProductVersion=1");
+    char buffer[16];
+    EXPECT_FALSE(rov::ReadProperty(m.session(), kThing, "INSTALLDIR", buffer, sizeof(buffer)));
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(RunsFromData, OnlyOnDataNamingTheEntry) {
+    struct Case { std::string data; bool own; } cases[] = {
+        {"", false}, {"Other*INSTALLDIR=C:\\", false}, {"Thing*INSTALLDIR=C:\\", true}, {"Thing", true},
+        // Too long to tell whose it is: taken as its own, so nothing is read.
+        {"Other*" + std::string(ROV_DATA_CAPACITY, 'x'), true},
+    };
+    for (const Case& c : cases) {
+        sim::Machine m;
+        m.property("CustomActionData", c.data);
+        EXPECT_EQ(rov::RunsFromData(m.session(), kThing), c.own) << c.data.substr(0, 30);
+    }
 }
 
 TEST(ReadRegText, BoundsValuesWithAndWithoutTerminator) {
@@ -158,6 +224,24 @@ TEST(IsAbsoluteFolder, TakesDrivesAndUncSharesOnly) {
     m.code_page(932);
     EXPECT_TRUE(rov::IsAbsoluteFolder("\\\\\x95\x5C\\share\\"));
     EXPECT_FALSE(rov::IsAbsoluteFolder("\\\\\x95\x5C\\"));
+}
+
+// A relative part is appended only to a folder that ends in its backslash:
+// "C:\Product" + "Projects\" is a sibling of the folder, not inside it.
+TEST(IsAppendableFolder, TakesAbsoluteFoldersEndingInABackslash) {
+    sim::Machine m;
+    struct Case { const char* folder; bool appendable; } cases[] = {
+        {"C:\\", true}, {"C:\\Product\\", true}, {"\\\\server\\share\\", true},
+        {"C:\\Product", false}, {"\\\\server\\share", false}, {"C:", false}, {"Product\\", false},
+        {"", false}, {"C:\\Product/", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rov::IsAppendableFolder(c.folder), c.appendable) << "\"" << c.folder << "\"";
+    EXPECT_FALSE(rov::IsAppendableFolder(nullptr));
+
+    // In code page 932 a final 0x5C may be the trail byte of a character, no backslash.
+    m.code_page(932);
+    EXPECT_FALSE(rov::IsAppendableFolder("C:\\\x95\x5C"));
+    EXPECT_TRUE(rov::IsAppendableFolder("C:\\\x95\x5C\\"));
 }
 
 }  // namespace

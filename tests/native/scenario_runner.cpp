@@ -72,6 +72,7 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
     }
     m.process_snapshot_fails = machine.process_list_fails;
     m.platform_id = machine.platform_id;
+    m.deferred = machine.deferred;
     if (machine.installer_library == scn::InstallerLibrary::Missing) m.libraries.erase("msi.dll");
     if (machine.installer_library == scn::InstallerLibrary::LacksExport) m.libraries["msi.dll"].erase("MsiQueryProductStateA");
 }

@@ -107,6 +107,10 @@ void RunAndCheck(const scn::Scenario& s, const std::vector<std::string>& missing
         EXPECT_EQ(m.message_boxes[i].caption, s.expect.message_boxes[i].caption);
         EXPECT_EQ(m.message_boxes[i].type, s.expect.message_boxes[i].type);
     }
+    // A deferred action cannot write a property: an entry that tries relies on
+    // what would never happen.
+    EXPECT_TRUE(m.refused_property_writes.empty())
+        << "wrote " << m.refused_property_writes.front() << " in a deferred action";
     for (const auto& w : s.expect.windows) {
         EXPECT_EQ(m.window_open(w.window), w.open) << "window " << w.window << " open";
         EXPECT_EQ(m.windows.at(w.window).close_requests, w.close_requests) << "close requests to window " << w.window;

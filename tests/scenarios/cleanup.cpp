@@ -314,6 +314,29 @@ std::vector<Scenario> CleanupScenarios() {
         s.push_back(Leaves("stamp_profiles_folder_value_" + v.name, profiles, modify, stamped, v.wine_skip));
     }
 
+    // The cached package lies below INSTALLDIR, appended directly: a value
+    // without its final backslash would reach the sibling "PresviaBin\".
+    // The profiles' relative part starts with a backslash of its own, so
+    // there the value without one is the folder it names.
+    {
+        const std::string presvia = kStage + "Presvia";
+        const std::string beside = presvia + "Bin\\inst\\PVBin.msi";
+        const std::string inside = presvia + "\\Bin\\inst\\PVBin.msi";
+        Machine package;
+        package.properties = {{"INSTALLDIR", presvia}};
+        package.files = {{beside}, {inside}};
+        s.push_back(Leaves("cached_package_folder_without_backslash", package, remove_package,
+                           Files({{beside, kArchive}, {inside, kArchive}}, {{"QKPVBinExists", ""}})));
+
+        const std::string profile = presvia + "\\Bin\\NewUserProfiles\\" + cat::kProfileFile[0];
+        Machine profiles;
+        profiles.values = {Text(HKLM, cat::kPresviaKey, "InstallDir", presvia)};
+        profiles.files = {{profile}};
+        Expect stamped;
+        stamped.files = {{profile, kNormal, true}};
+        s.push_back(Leaves("stamp_profiles_folder_without_backslash", profiles, modify, stamped));
+    }
+
     Expect defrag;
     defrag.shell_calls = {{std::string("open"), std::string(kSystemFolder) + "dfrg.msc", std::nullopt, std::nullopt, 1}};
     s.push_back(Leaves("defragmenter_opened", {}, {"_RunDefrag@4", {}}, defrag));

@@ -214,6 +214,47 @@ std::vector<Scenario> HideFolderScenarios() {
         vantyx.values = {Text(HKLM, cat::kVantyxKeyKey, "InstallDir", v.value)};
         add("_HideElementDirectories@4", "elements", vantyx, Elements(v.lands + "Content\\Virtual Sets\\", 1, false));
     }
+
+    // A folder value without its final backslash is not the folder it names:
+    // appended to, it would reach the sibling beside it ("Product" +
+    // "Projects\" is "ProductProjects\"). Nothing changes, inside or beside.
+    {
+        const std::string product = kStage + "Product";
+        Machine projects;
+        projects.properties = {{"INSTALLDIR", product}};
+        projects.files = {{product + "Projects\\Gamma\\"}, {product + "\\Projects\\Alpha\\"}};
+        s.push_back(Hides("hide_projects_folder_without_backslash", projects, "_HideProjectDirectories@4",
+                          {{product + "Projects\\Gamma\\", kDir}, {product + "\\Projects\\Alpha\\", kDir}}));
+
+        const std::string zolvik = kStage + "Zolvik";
+        Machine popups;
+        popups.values = {Text(HKLM, cat::kZolvikKey, "InstallDir", zolvik)};
+        popups.files = {{zolvik + kZolvikPopUps}, {zolvik + "\\" + kZolvikPopUps}};
+        s.push_back(Hides("hide_popups_folder_without_backslash", popups, "_HidePVElementsDirectories@4",
+                          {{zolvik + kZolvikPopUps, kDir}, {zolvik + "\\" + kZolvikPopUps, kDir}}));
+
+        // A content library's own value in that state ends the entry, as a
+        // relative one does: InstallDir is not tried instead.
+        const std::string library = kStage + "KTL1";
+        const std::string vantyx = kStage + "Vantyx\\";
+        Machine own;
+        own.properties = {{"ProductCode", Code(cat::VX_E2)}};
+        own.values = {Text(HKLM, cat::kVantyxKeyKey, "KTL1Dir", library),
+                      Text(HKLM, cat::kVantyxKeyKey, "InstallDir", vantyx)};
+        const std::string beside = Elements(library + "Content\\Virtual Sets\\", 1, false);
+        const std::string inside = Elements(library + "\\Content\\Virtual Sets\\", 1, false);
+        const std::string fallback = Elements(vantyx + "Content\\Virtual Sets\\", 1, false);
+        own.files = {{beside}, {inside}, {fallback}};
+        s.push_back(Hides("hide_elements_own_folder_without_backslash", own, "_HideElementDirectories@4",
+                          {{beside, kDir}, {inside, kDir}, {fallback, kDir}}));
+
+        Machine install_dir;
+        install_dir.properties = {{"ProductCode", Code(cat::VX_K1)}};
+        install_dir.values = {Text(HKLM, cat::kVantyxKeyKey, "InstallDir", kStage + "Vantyx")};
+        install_dir.files = {{fallback}, {Elements(kStage + "VantyxContent\\Virtual Sets\\", 1, false)}};
+        s.push_back(Hides("hide_elements_folder_without_backslash", install_dir, "_HideElementDirectories@4",
+                          {{fallback, kDir}, {Elements(kStage + "VantyxContent\\Virtual Sets\\", 1, false), kDir}}));
+    }
     return s;
 }
 

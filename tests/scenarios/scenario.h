@@ -202,6 +202,11 @@ struct Machine {
     bool process_list_fails = false;                 // no process snapshot can be taken
     uint32_t platform_id = 2;                        // the version query's platform: 2 is the NT family
     InstallerLibrary installer_library = InstallerLibrary::Present;
+    // The entry runs as a deferred action does on Windows: it can read only
+    // CustomActionData, ProductCode and UserSID, write no property and show no
+    // message box. Only the simulated machine enforces it: Wine hands a
+    // deferred action every property.
+    bool deferred = false;
 };
 
 // What an entry must have left behind.
@@ -401,13 +406,14 @@ std::vector<Scenario> WebPageScenarios();
 std::vector<Scenario> ApplicationScenarios();
 std::vector<Scenario> HideFolderScenarios();
 std::vector<Scenario> CleanupScenarios();
+std::vector<Scenario> DeferredScenarios();
 
 // Every table, for runners that take them all.
 inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
     return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios,
             &DirectXScenarios,      &RuntimeCheckScenarios,   &ShellVerbScenarios,
             &UpdateClientScenarios, &WebPageScenarios,        &ApplicationScenarios,
-            &HideFolderScenarios,   &CleanupScenarios};
+            &HideFolderScenarios,   &CleanupScenarios,        &DeferredScenarios};
 }
 
 // Every scenario of every table, in table order.

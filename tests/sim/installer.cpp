@@ -1,6 +1,7 @@
 // Installer session of the simulated machine, with msi.dll's contract:
 // properties are case-sensitive names, an unset one reads as "", a value that
 // does not fit fails with ERROR_MORE_DATA; product codes must be braced GUIDs.
+// A deferred session reads three properties and writes none.
 // Each call binds msi.dll for the call first; without it the call fails as the
 // Win32 side fails it.
 #include <cctype>
@@ -41,6 +42,7 @@ uint32_t CopyOut(const std::string& value, char* buffer, uint32_t* count) {
 }
 
 const uint32_t kErrProcNotFound = 127;
+const uint32_t kErrFunctionFailed = 1627;
 
 bool Bound(const char* function) { return sim::current().bind("msi.dll", function); }
 
@@ -52,6 +54,7 @@ uint32_t GetProperty(InstallerHandle session, const char* name, char* buffer, ui
     if (session != m.session()) return kErrInvalidHandle;
     if (name == nullptr || count == nullptr) return kErrInvalidParameter;
     if (m.stager != nullptr) m.stager->property(m, name, buffer == nullptr ? 0 : *count);
+    if (m.deferred && !sim::Machine::ReadableDeferred(name)) return CopyOut("", buffer, count);
     return CopyOut(m.property(name), buffer, count);
 }
 
@@ -60,6 +63,10 @@ uint32_t SetProperty(InstallerHandle session, const char* name, const char* valu
     sim::Machine& m = sim::current();
     if (session != m.session()) return kErrInvalidHandle;
     if (name == nullptr || name[0] == '\0') return kErrInvalidParameter;
+    if (m.deferred) {
+        m.refused_property_writes.push_back(name);
+        return kErrFunctionFailed;
+    }
     if (value == nullptr || value[0] == '\0') {
         m.property_writes.emplace_back(name, std::nullopt);
         m.property(name, "");
@@ -69,6 +76,14 @@ uint32_t SetProperty(InstallerHandle session, const char* name, const char* valu
     }
     return kErrSuccess;
 }
+
+}  // namespace plat
+
+bool sim::Machine::ReadableDeferred(const std::string& name) {
+    return name == "CustomActionData" || name == "ProductCode" || name == "UserSID";
+}
+
+namespace plat {
 
 int32_t ProductState(const char* product_code) {
     if (!Bound("MsiQueryProductStateA")) return kStateUnknown;

@@ -169,9 +169,18 @@ public:
     Machine& product(cat::Product label, int32_t state) { return product(cat::kProductCode[label], state); }
     Machine& feature(const std::string& code, const std::string& feature, int32_t state);
 
+    // The session of a deferred action, as Windows runs one in the installation
+    // script: only CustomActionData, ProductCode and UserSID can be read (any
+    // other property reads as ""), every property write is refused and no
+    // message box can open (an attempt is recorded in message_boxes all the same,
+    // so a scenario expecting none fails, and answered IDCANCEL).
+    bool deferred = false;
+    static bool ReadableDeferred(const std::string& name);
+
     // What the library did with the installer, in order.
     std::vector<std::string> product_queries;  // product codes asked for
     std::vector<std::pair<std::string, std::optional<std::string>>> property_writes;  // nullopt: removed
+    std::vector<std::string> refused_property_writes;  // names written in a deferred session
     int feature_queries = 0;
 
     // --- registry ----------------------------------------------------------

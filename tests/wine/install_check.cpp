@@ -30,15 +30,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps_stage.h"
 #include "host_util.h"
-#include "installer_programs.h"
+#include "msiexec_run.h"
 #include "page_catch.h"
 #include "prereq_stage.h"
 #include "scenario_stage.h"
@@ -110,34 +108,6 @@ std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, c
     return picks;
 }
 
-// An installation may take this long on a busy machine (one takes about a
-// second; a 32-bit custom-action server, started under qemu, a few).
-const DWORD kInstallMs = 120000;
-
-// "Property(S): NAME = value" lines of a verbose log (8-bit or UTF-16); the last wins.
-std::map<std::string, std::string> LogProperties(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;
-    for (char c : raw)
-        if (c != 0)
-            text += c;
-    std::map<std::string, std::string> props;
-    std::istringstream lines(text);
-    std::string l;
-    const std::string tag = "Property(S): ";
-    while (std::getline(lines, l)) {
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        size_t at = l.find(tag);
-        size_t eq = at == std::string::npos ? at : l.find(" = ", at);
-        if (eq != std::string::npos)
-            props[l.substr(at + tag.size(), eq - at - tag.size())] = l.substr(eq + 3);
-    }
-    return props;
-}
-
 std::string Joined(const std::vector<std::string>& texts)
 {
     std::string out;
@@ -156,6 +126,10 @@ std::string CommandLineProperties(const scn::Scenario& s)
 }
 
 }  // namespace
+
+using wstage::kInstallMs;
+using wstage::LogProperties;
+using wstage::Run;
 
 int main(int argc, char** argv)
 {

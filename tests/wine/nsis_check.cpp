@@ -33,7 +33,7 @@
 #include "frame/catalogue.h"
 #include "host/entry_info.h"
 #include "host_util.h"
-#include "installer_programs.h"
+#include "msiexec_run.h"
 #include "prereq_stage.h"
 #include "stage.h"
 
@@ -49,7 +49,7 @@ const char kShortcuts[] =
 // "Rovendal Documents" with an e acute (0xE9 in the Western code page Wine uses here).
 const char kDocuments[] = "C:\\users\\Public\\Rovendal Docum\xE9nts";
 
-const DWORD kInstallMs = 120000;
+using wstage::kInstallMs;
 const DWORD kInstallerMs = 300000;
 
 std::vector<std::vector<std::string>> ReadLines(const std::string& path)

@@ -1,19 +1,15 @@
-// Starting programs and the Windows Installer client from a test host, for
-// the hosts that install packages with a real msiexec (install_check.cpp,
-// nsis_check.cpp).
-#pragma once
+#include "msiexec_run.h"
 
-#include <windows.h>
 #include <tlhelp32.h>
 
-#include <string>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace wstage {
 
-// Runs the command line and waits for it, ending it after limit_ms; false
-// when it could not start or had to be ended.
-inline bool RunProgram(const std::string& command, DWORD limit_ms, DWORD* exit_code)
+bool RunProgram(const std::string& command, DWORD limit_ms, DWORD* exit_code)
 {
     STARTUPINFOA si = {};
     si.cb = sizeof si;
@@ -31,11 +27,30 @@ inline bool RunProgram(const std::string& command, DWORD limit_ms, DWORD* exit_c
     return waited == WAIT_OBJECT_0;
 }
 
-// Ends every installer process left in the prefix (the tests run no other):
-// a custom-action server stuck on its way up outlives the client that was
-// ended, and would hold the next installation up; and two of them keep
-// _InstallerIdle@0 waiting.
-inline void EndInstallers()
+std::map<std::string, std::string> LogProperties(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    for (char c : raw)
+        if (c != 0)
+            text += c;
+    std::map<std::string, std::string> props;
+    std::istringstream lines(text);
+    std::string l;
+    const std::string tag = "Property(S): ";
+    while (std::getline(lines, l)) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        size_t at = l.find(tag);
+        size_t eq = at == std::string::npos ? at : l.find(" = ", at);
+        if (eq != std::string::npos)
+            props[l.substr(at + tag.size(), eq - at - tag.size())] = l.substr(eq + 3);
+    }
+    return props;
+}
+
+void EndInstallers()
 {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snap == INVALID_HANDLE_VALUE)
@@ -55,9 +70,7 @@ inline void EndInstallers()
     CloseHandle(snap);
 }
 
-// The 64-bit installer client, also from a 32-bit program (which the system
-// would otherwise hand the 32-bit one, slow to start under qemu).
-inline std::string Msiexec()
+std::string Msiexec()
 {
     BOOL wow64 = FALSE;
     char windows[MAX_PATH];
