@@ -77,21 +77,23 @@ bool Time(const Row& row, int rounds, double budget_us) {
     int done = 0;
     for (; done < rounds && (done == 0 || bench::Now() - start < budget_us); ++done) {
         host::HostEnter(row.name);
-        double own = 0, base = 0;
+        bench::Round round;
         for (int i = 0; i < kPairsPerRound; ++i) {
+            double own, base;
             if (i % 2 == 0) {
-                own += FirstSide(row);
-                base += LoadUnload(row.second);
+                own = FirstSide(row);
+                base = LoadUnload(row.second);
             } else {
-                base += LoadUnload(row.second);
-                own += FirstSide(row);
+                base = LoadUnload(row.second);
+                own = FirstSide(row);
             }
+            round.Add(own, base);
         }
-        if (own < 0 || base < 0) {
+        if (round.Failed()) {
             std::printf("%s\t-\t-\t-\t-\t-\tstopped loading\n", row.name);
             return false;
         }
-        timed.Add(own / kPairsPerRound, base / kPairsPerRound);
+        timed.Add(round);
     }
     char note[256];
     std::snprintf(note, sizeof note, "%s%s%d rounds of %d", row.note, row.note[0] ? "; " : "", done, kPairsPerRound);

@@ -278,22 +278,24 @@ int Replayed(const char* library, const char* floor, const calls::Entry& floor_e
         int r = 0;
         for (; r < rounds && (r == 0 || bench::Now() - start < share_us); ++r) {
             host::HostEnter(e.export_name);
-            double own = 0, base = 0;
+            bench::Round round;
             for (int i = 0; i < pairs; ++i) {
                 // Each side goes first in every other pair.
+                double own, base;
                 if ((r * pairs + i) % 2 == 0) {
-                    own += LoadCallUnload(library, e);
-                    base += LoadReplayUnload(floor, floor_entry, recorded);
+                    own = LoadCallUnload(library, e);
+                    base = LoadReplayUnload(floor, floor_entry, recorded);
                 } else {
-                    base += LoadReplayUnload(floor, floor_entry, recorded);
-                    own += LoadCallUnload(library, e);
+                    base = LoadReplayUnload(floor, floor_entry, recorded);
+                    own = LoadCallUnload(library, e);
                 }
+                round.Add(own, base);
             }
-            if (own < 0 || base < 0) {
+            if (round.Failed()) {
                 std::printf("FAIL %s: the library or its floor stopped loading\n", e.export_name);
                 return 1;
             }
-            timed.Add(own / pairs, base / pairs);
+            timed.Add(round);
         }
         std::string note = std::to_string(recorded.calls.size()) + " calls";
         if (!recorded.not_replayed.empty()) note += "; not replayed: " + recorded.not_replayed;
@@ -424,22 +426,24 @@ int main(int argc, char** argv) {
         int r = 0;
         for (; r < rounds && (r == 0 || bench::Now() - start < share_us); ++r) {
             host::HostEnter(e.export_name);
-            double own = 0, base = 0;
+            bench::Round round;
             for (int i = 0; i < pairs; ++i) {
                 // Each side goes first in every other pair.
+                double own, base;
                 if ((r * pairs + i) % 2 == 0) {
-                    own += LoadCallUnload(library, e);
-                    base += LoadCallUnload(floor_copy, floor_entry);
+                    own = LoadCallUnload(library, e);
+                    base = LoadCallUnload(floor_copy, floor_entry);
                 } else {
-                    base += LoadCallUnload(floor_copy, floor_entry);
-                    own += LoadCallUnload(library, e);
+                    base = LoadCallUnload(floor_copy, floor_entry);
+                    own = LoadCallUnload(library, e);
                 }
+                round.Add(own, base);
             }
-            if (own < 0 || base < 0) {
+            if (round.Failed()) {
                 std::printf("FAIL %s: the library or its floor stopped loading\n", e.export_name);
                 return 1;
             }
-            timed.Add(own / pairs, base / pairs);
+            timed.Add(round);
         }
         if (const char* held = HeldOptional()) {
             std::printf("FAIL %s: %s is still loaded after the library was freed\n", e.export_name, held);

@@ -1,8 +1,10 @@
 // Timing for the benchmark hosts: a microsecond clock, and rounds that time
 // two sides alternately so a busy machine slows both alike.
 //
-// Each round gives one time for each side; its ratio (library / floor) pairs
-// the two times taken next to each other. A line gives the median of each
+// Each round gives one time for each side, the median of its pairs (so one
+// call slowed by another process on a busy machine does not make the round's
+// time); its ratio (library / floor) pairs the two times taken next to each
+// other. A line gives the median of each
 // side, the median ratio and the spread of the ratios (lowest and highest):
 //   NAME<TAB>LIBRARY_US<TAB>FLOOR_US<TAB>RATIO<TAB>MIN<TAB>MAX<TAB>NOTE
 #pragma once
@@ -33,6 +35,22 @@ inline double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// One round's pairs, each side's time in microseconds (below 0: it failed).
+struct Round {
+    std::vector<double> library, floor;
+
+    void Add(double library_us, double floor_us) {
+        library.push_back(library_us);
+        floor.push_back(floor_us);
+    }
+    bool Failed() const {
+        for (size_t i = 0; i < library.size(); ++i) {
+            if (library[i] < 0 || floor[i] < 0) return true;
+        }
+        return false;
+    }
+};
+
 struct Rounds {
     std::vector<double> library, floor;
 
@@ -40,6 +58,7 @@ struct Rounds {
         library.push_back(library_us);
         floor.push_back(floor_us);
     }
+    void Add(const Round& round) { Add(Median(round.library), Median(round.floor)); }
 
     void Print(const char* name, const char* note) const {
         std::vector<double> ratios;
