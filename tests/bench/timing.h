@@ -1,11 +1,12 @@
 // Timing for the benchmark hosts: a microsecond clock, and rounds that time
 // two sides alternately so a busy machine slows both alike.
 //
-// Each round gives one time for each side, the median of its pairs (so one
-// call slowed by another process on a busy machine does not make the round's
-// time); its ratio (library / floor) pairs the two times taken next to each
-// other. A line gives the median of each
-// side, the median ratio and the spread of the ratios (lowest and highest):
+// Each round gives one time for each side and their ratio (library / floor).
+// A round of pairs (Round) takes the median of each side and the median of
+// the pairs' own ratios, each pairing two times taken next to each other: on
+// a busy machine a call slowed by another process then makes neither the
+// round's time nor its ratio. A line gives the median of each side, the
+// median ratio and the spread of the rounds' ratios (lowest and highest):
 //   NAME<TAB>LIBRARY_US<TAB>FLOOR_US<TAB>RATIO<TAB>MIN<TAB>MAX<TAB>NOTE
 #pragma once
 
@@ -49,22 +50,29 @@ struct Round {
         }
         return false;
     }
-};
-
-struct Rounds {
-    std::vector<double> library, floor;
-
-    void Add(double library_us, double floor_us) {
-        library.push_back(library_us);
-        floor.push_back(floor_us);
-    }
-    void Add(const Round& round) { Add(Median(round.library), Median(round.floor)); }
-
-    void Print(const char* name, const char* note) const {
+    double Ratio() const {
         std::vector<double> ratios;
         for (size_t i = 0; i < library.size(); ++i) {
             if (floor[i] > 0) ratios.push_back(library[i] / floor[i]);
         }
+        return Median(ratios);
+    }
+};
+
+struct Rounds {
+    std::vector<double> library, floor, ratios;
+
+    void Add(double library_us, double floor_us, double ratio) {
+        library.push_back(library_us);
+        floor.push_back(floor_us);
+        if (ratio > 0) ratios.push_back(ratio);
+    }
+    void Add(double library_us, double floor_us) {
+        Add(library_us, floor_us, floor_us > 0 ? library_us / floor_us : 0);
+    }
+    void Add(const Round& round) { Add(Median(round.library), Median(round.floor), round.Ratio()); }
+
+    void Print(const char* name, const char* note) const {
         double low = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
         double high = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
         std::printf("%s\t%.1f\t%.1f\t%.2f\t%.2f\t%.2f\t%s\n", name, Median(library), Median(floor), Median(ratios), low,
