@@ -20,6 +20,9 @@ file itself (no third-party modules) and checks:
   * (i386 only) every return reachable from each export's code is `ret $N`
     for an `@N` name (plain `ret` for `@0`), by following the disassembly
     from the export's address;
+  * the image base is the library's own, not a toolchain default, 64 KiB
+    aligned, and (PE32+) above 4 GiB;
+  * (--size-budget) the file within its budget on disk;
   * the exploit mitigations of an image built with Microsoft's tools, printed
     as a table: ASLR (dynamic base with relocations), DEP (NX compatible), no
     writable and executable or shared writable section; a load configuration
@@ -30,10 +33,7 @@ file itself (no third-party modules) and checks:
     failure routine linked; Control Flow Guard: the image marked guarded, the
     load configuration's guard flags saying instrumented with a function table,
     the check (and x86-64 dispatch) pointers in read-only data of the image,
-    every export in the function table;
-  * the image base is the library's own, not a toolchain default, 64 KiB
-    aligned, and (PE32+) above 4 GiB;
-  * (--size-budget) the file within its budget on disk.
+    every export in the function table.
 
 Exit status 0 when everything holds, 1 otherwise.  One line per finding.
 """
