@@ -41,7 +41,8 @@
 // Here the host holds msi.dll, version.dll and wininet.dll, as the recorder
 // needs them to stay where it found their functions: neither side pays for
 // loading them, only for binding them. The note gives the number of calls
-// replayed and any the replay leaves out.
+// replayed, any the replay leaves out, and the ratio of the call alone (the
+// library held loaded, the entry against its replayed calls) with its spread.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -297,9 +298,31 @@ int Replayed(const char* library, const char* floor, const calls::Entry& floor_e
             }
             timed.Add(round);
         }
+        // The call alone, the library held loaded: its own code and look-ups
+        // against the same calls made directly, as in the custom-action row.
+        bench::Rounds alone;
+        m = LoadLibraryA(library);
+        f = m != nullptr ? GetProcAddress(m, e.export_name) : nullptr;
+        for (int i = 0; f != nullptr && i < r; ++i) {
+            host::HostEnter(e.export_name);
+            bench::Round round;
+            for (int j = 0; j < kMostPairsPerRound; ++j) {
+                double t0 = bench::Now();
+                if (j % 2 == 0) Call(f, e); else bench::Replay(recorded.calls, 0);
+                double t1 = bench::Now();
+                if (j % 2 == 0) bench::Replay(recorded.calls, 0); else Call(f, e);
+                double t2 = bench::Now();
+                round.Add(j % 2 == 0 ? t1 - t0 : t2 - t1, j % 2 == 0 ? t2 - t1 : t1 - t0);
+            }
+            alone.Add(round);
+        }
+        if (m != nullptr) FreeLibrary(m);
+        char figures[96];
+        std::snprintf(figures, sizeof figures, "; the call alone %.2f (%.2f-%.2f)", bench::Median(alone.ratios),
+                      alone.Low(), alone.High());
         std::string note = std::to_string(recorded.calls.size()) + " calls";
         if (!recorded.not_replayed.empty()) note += "; not replayed: " + recorded.not_replayed;
-        note += "; " + std::to_string(r) + " rounds of " + std::to_string(pairs);
+        note += "; " + std::to_string(r) + " rounds of " + std::to_string(pairs) + figures;
         timed.Print(e.export_name, note.c_str());
     }
     return 0;

@@ -72,9 +72,11 @@ struct Rounds {
     }
     void Add(const Round& round) { Add(Median(round.library), Median(round.floor), round.Ratio()); }
 
+    double Low() const { return ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end()); }
+    double High() const { return ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end()); }
+
     void Print(const char* name, const char* note) const {
-        double low = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
-        double high = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+        double low = Low(), high = High();
         std::printf("%s\t%.1f\t%.1f\t%.2f\t%.2f\t%.2f\t%s\n", name, Median(library), Median(floor), Median(ratios), low,
                     high, note);
         std::fflush(stdout);
