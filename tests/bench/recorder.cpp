@@ -590,7 +590,11 @@ Recording StopRecording(HMODULE library) {
 
 namespace {
 
-BOOL CALLBACK VisitSome(HWND, LPARAM left) { return --*reinterpret_cast<uint32_t*>(left) > 0; }
+// Visits as many windows as the library did: none when it saw none.
+BOOL CALLBACK VisitSome(HWND, LPARAM left) {
+    uint32_t* n = reinterpret_cast<uint32_t*>(left);
+    return *n > 0 && --*n > 0;
+}
 
 }  // namespace
 
@@ -728,7 +732,7 @@ void Replay(const std::vector<Recorded>& calls, MSIHANDLE session) {
             break;
         case kEnumWindows: {
             uint32_t left = c.n1;
-            if (left > 0) r_EnumWindows(VisitSome, reinterpret_cast<LPARAM>(&left));
+            r_EnumWindows(VisitSome, reinterpret_cast<LPARAM>(&left));
             break;
         }
         case kWindowText: {

@@ -317,9 +317,14 @@ int Replayed(const char* library, const char* floor, const calls::Entry& floor_e
             alone.Add(round);
         }
         if (m != nullptr) FreeLibrary(m);
+        // Below a microsecond a side, the ratio is the clock's grain.
         char figures[96];
-        std::snprintf(figures, sizeof figures, "; the call alone %.2f (%.2f-%.2f)", bench::Median(alone.ratios),
-                      alone.Low(), alone.High());
+        if (bench::Median(alone.library) < 1 && bench::Median(alone.floor) < 1) {
+            std::snprintf(figures, sizeof figures, "; the call alone under 1 us either side");
+        } else {
+            std::snprintf(figures, sizeof figures, "; the call alone %.2f (%.2f-%.2f)", bench::Median(alone.ratios),
+                          alone.Low(), alone.High());
+        }
         std::string note = std::to_string(recorded.calls.size()) + " calls";
         if (!recorded.not_replayed.empty()) note += "; not replayed: " + recorded.not_replayed;
         note += "; " + std::to_string(r) + " rounds of " + std::to_string(pairs) + figures;
