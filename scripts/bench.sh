@@ -163,15 +163,15 @@ for width, name in (('64-bit Wine', 'plain'), ('the PE32 under 32-bit Wine (qemu
     timed = [r for r in data if r[1] != '-']
     whole = [r for r in timed if 'not replayed' not in r[6]]
     over = [r for r in whole if float(r[3]) > GOAL]
-    alone = lambda r: r[6].split('the call alone ')[-1].split(' ')[0] if 'the call alone ' in r[6] else '-'
+    alone = lambda r: r[6].split('the call alone ')[-1].split(' (')[0] if 'the call alone ' in r[6] else '-'
     if timed:
         print(f'  goal, at most {GOAL}x against the replayed calls: {len(whole) - len(over)} of {len(whole)} '
               f'entries replayed in full meet it' + (f'; over (the call alone, library held): ' + ', '.join(
                   f'{r[0]} {r[3]} ({alone(r)})' for r in over) if over else ''))
         load = loads['64-bit'].get('load+unload')
         if over and load and load[3] != '-':
-            print(f'  what the library adds to a call it loads for is its own load: {float(load[1]) - float(load[2]):.0f} us '
-                  f'over the floor\'s ({load[3]}x, the load rows above)')
+            print(f'  beside it, the library\'s own load: {float(load[1]) - float(load[2]):.0f} us over the floor\'s '
+                  f'({load[3]}x, the load rows above)')
     for r in timed:
         if 'not replayed' in r[6]:
             print(f'  {r[0]}: not judged, the replay leaves calls out ({r[6].split("not replayed: ")[1].split(";")[0]})')
