@@ -121,12 +121,23 @@ set(ROVENDAL_DLL_LINK_OPTIONS ${ROVENDAL_REPRODUCIBLE_LINK} -nostdlib -s -Wl,--g
     -Wl,--entry,${ROVENDAL_ENTRY_POINT} -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols -Wl,--guard-cf
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0)
+# The library's preferred base, its own rather than the toolchain's default
+# (0x10000000 on x86, 0x180000000 on x86-64), which most other DLLs in a host
+# take too: Windows XP and 2003 relocate a DLL at every load when its base is
+# taken, and ASLR (Vista on) ignores the preferred base anyway. 64 KiB aligned
+# (the allocation granularity); on x86 clear of the system DLLs near the top of
+# the 2 GiB user space and of the 0x60000000s where rebased and auto-based DLLs
+# land; on x86-64 above 4 GiB, as high-entropy ASLR images should be.
+# tests/pe/check_pe.py refuses a toolchain default.
+set(ROVENDAL_IMAGE_BASE_X86 0x4B7C0000)
+set(ROVENDAL_IMAGE_BASE_X64 0x74B7C0000)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    list(APPEND ROVENDAL_DLL_LINK_OPTIONS -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,2)
+    list(APPEND ROVENDAL_DLL_LINK_OPTIONS -Wl,--image-base,${ROVENDAL_IMAGE_BASE_X64}
+         -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,2)
     set(ROVENDAL_DLLTOOL_MACHINE i386:x86-64)
 else()
-    list(APPEND ROVENDAL_DLL_LINK_OPTIONS -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0
-         -Wl,-Xlink=-safeseh)
+    list(APPEND ROVENDAL_DLL_LINK_OPTIONS -Wl,--image-base,${ROVENDAL_IMAGE_BASE_X86}
+         -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0 -Wl,-Xlink=-safeseh)
     set(ROVENDAL_DLLTOOL_MACHINE i386)
 endif()
 # Only the five system DLLs every Windows keeps on its protected list: the

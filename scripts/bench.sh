@@ -3,13 +3,15 @@
 # in one run (so they hold on a noisy machine). A benchmark, not a test:
 # nothing fails on a figure; the run fails when a host fails or stalls.
 #   scripts/bench.sh
-# BENCH_LOAD_ROUNDS (default 100) sets the 64-bit load rounds; the 32-bit load
-# row runs under qemu-i386, so it has BENCH_LOAD32_ROUNDS (default 20) rounds
-# or BENCH_LOAD32_SECONDS (default 60) of timing, whichever ends first.
+# BENCH_LOAD_ROUNDS (default 100) sets the 64-bit load rows' rounds; the 32-bit
+# load rows run under qemu-i386, so they have BENCH_LOAD32_ROUNDS (default 20)
+# rounds or BENCH_LOAD32_SECONDS (default 60) of timing in all, whichever ends
+# first.
 # The plain entries, called as a script host calls them, have BENCH_PLAIN_ROUNDS
 # (default 15) rounds or BENCH_PLAIN_SECONDS (default 300) of timing in all,
-# whichever ends first; under qemu-i386 BENCH_PLAIN32_ROUNDS (default 5) and
-# BENCH_PLAIN32_SECONDS (default 300). BENCH_ACTION_ROUNDS (default 20, each of
+# whichever ends first, for each of the two 64-bit rows (against the empty
+# floor, against their replayed calls); under qemu-i386 BENCH_PLAIN32_ROUNDS
+# (default 5) and BENCH_PLAIN32_SECONDS (default 300). BENCH_ACTION_ROUNDS (default 20, each of
 # as many calls as last about 2 ms) sets the custom actions' rounds,
 # BENCH_WAIT_SECONDS (default 10) how long each waiting entry is kept waiting;
 # the raw figures stay in build/bench/.
@@ -32,6 +34,11 @@ rm -f "$out"/*.tsv "$out/wine.log"
 echo "bench: building the 64-bit library and hosts, the PE32 and its hosts" >&2
 cmake --preset win64 >/dev/null && cmake --build --preset win64 --target bench_host >/dev/null
 cmake --preset win32 >/dev/null && cmake --build --preset win32 --target load_host script_host >/dev/null
+# The copies the load rows take apart: page-aligned, without an entry point.
+for width in 32 64; do
+    python3 tests/bench/load_variants.py "$out/variants$width" build/win$width/Rovendal.dll \
+        build/win$width/tests/wine/bench/floor.dll
+done
 
 # Each stage runs one host under Wine, bounded from outside as well as by the
 # host's own watcher: a host stuck before its watcher can speak still ends,
@@ -52,14 +59,19 @@ stages() {
         fi
     }
     echo "bench: timing under 64-bit Wine (about three minutes)" >&2
-    stage load64 120 "$WINE64" "$bin64/load_host.exe" "$1/build/win64/Rovendal.dll" "$bin64/floor.dll" "$2" 60 &&
+    local v64=$out/variants64 v32=$out/variants32
+    stage load64 180 "$WINE64" "$bin64/load_host.exe" "$1/build/win64/Rovendal.dll" "$bin64/floor.dll" "$2" 60 \
+        "$v64/Rovendal-aligned.dll" "$v64/floor-aligned.dll" "$v64/Rovendal-noentry.dll" &&
     stage plain $((${8} + 300)) "$WINE64" "$bin64/script_host.exe" "$1/build/win64/Rovendal.dll" "$bin64" "$3" "${8}" &&
+    stage replayed $((${8} + 300)) "$WINE64" "$bin64/script_host.exe" "$1/build/win64/Rovendal.dll" "$bin64" \
+        "$3" "${8}" replay &&
     stage actions 900 "$WINE64" "$bin64/bench_host.exe" actions "$1/build/win64/Rovendal.dll" \
         "$1/build/win64/tests/wine/session.msi" "$4" &&
     stage waits $((4 * $5 + 120)) "$WINE64" "$bin64/bench_host.exe" waits "$1/build/win64/Rovendal.dll" \
         "$1/build/win64/tests/wine/sleeper.exe" "$5" || return 1
     echo "bench: timing the PE32's load under 32-bit Wine (qemu-i386: about two minutes)" >&2
-    stage load32 $(($7 + 300)) "$WINE32" "$bin32/load_host.exe" "$1/build/win32/Rovendal.dll" "$bin32/floor.dll" "$6" "$7" ||
+    stage load32 $(($7 + 300)) "$WINE32" "$bin32/load_host.exe" "$1/build/win32/Rovendal.dll" "$bin32/floor.dll" "$6" "$7" \
+        "$v32/Rovendal-aligned.dll" "$v32/floor-aligned.dll" "$v32/Rovendal-noentry.dll" ||
         echo "bench: no 32-bit load row" >&2
     echo "bench: the PE32's plain entries under 32-bit Wine (qemu-i386: about three minutes)" >&2
     stage plain32 $((${10} + 400)) "$WINE32" "$bin32/script_host.exe" "$1/build/win32/Rovendal.dll" "$bin32" "$9" "${10}" ||
@@ -100,11 +112,32 @@ def table(title, head, data):
                                for i, (c, w) in enumerate(zip(r, widths))))
 
 spread = ['ratio', 'min', 'max']
+GOAL = 1.05
+loads = {w: {r[0]: r for r in rows(name)} for w, name in (('64-bit', 'load64'), ('32-bit (qemu-i386)', 'load32'))}
 table('Own load + unload with msi.dll held (as in the custom-action server), against the one-export '
       'floor library of the five system libraries; per load, medians of rounds of ten alternating pairs, '
       'ratio spread over rounds',
       ['width', 'library us', 'floor us'] + spread + ['rounds'],
-      [[w] + r[1:] for w, name in (('64-bit', 'load64'), ('32-bit (qemu-i386)', 'load32')) for r in rows(name)])
+      [[w] + r[1:] for w in loads for r in loads[w].values() if r[0] == 'load+unload'])
+table('Where the load goes: page-aligned, both libraries with each section at a page offset in the file '
+      '(Wine maps those, and reads the others into fresh memory at every load); section reads, the '
+      'library against its page-aligned copy; entry point, against its copy without one; relocation, '
+      'loaded while its preferred base is taken, against at its base (same medians and spreads)',
+      ['width', 'row', 'first us', 'second us'] + spread + ['rounds'],
+      [[w] + r for w in loads for r in loads[w].values() if r[0] != 'load+unload'])
+for w, found in loads.items():
+    own, aligned = found.get('load+unload'), found.get('page-aligned')
+    if not own or own[3] == '-':
+        continue
+    if float(own[3]) <= GOAL:
+        print(f'  goal, own load within {GOAL}x of the floor ({w}): met, {own[3]}x ({own[4]}-{own[5]})')
+    elif aligned and aligned[3] != '-':
+        print(f'  goal, own load within {GOAL}x of the floor ({w}): {own[3]}x as built; with Wine\'s '
+              f'section reads taken out (page-aligned copies) {aligned[3]}x ({aligned[4]}-{aligned[5]})'
+              f'{", met" if float(aligned[3]) <= GOAL else ", not met"}')
+    else:
+        print(f'  goal, own load within {GOAL}x of the floor ({w}): not met, {own[3]}x')
+
 for width, name in (('64-bit Wine', 'plain'), ('the PE32 under 32-bit Wine (qemu-i386)', 'plain32')):
     data = rows(name)
     table(f'Plain entries, as a script host calls them: load + call + unload by a host holding none of '
@@ -118,6 +151,30 @@ for width, name in (('64-bit Wine', 'plain'), ('the PE32 under 32-bit Wine (qemu
     if five:
         worst = max(five, key=lambda r: float(r[3]))
         print(f'  against the five-DLL floor: {len(five)} entries, highest median ratio {worst[3]} ({worst[0]})')
+    if name == 'plain32':
+        continue
+    data = rows('replayed')
+    table('The same calls against what each entry cannot avoid: the floor library loaded, its export '
+          'called, the entry\'s own Windows calls (recorded through the library\'s imports) made by the '
+          'host, the floor freed; the host holds msi.dll, version.dll and wininet.dll, so neither side '
+          'loads them (64-bit Wine; medians, ratio spread over rounds). The PE32 has no such row: the '
+          'recorder\'s counting thunks are x86-64 code',
+          ['entry', 'library us', 'replayed us'] + spread + ['Windows calls; rounds'], data)
+    timed = [r for r in data if r[1] != '-']
+    whole = [r for r in timed if 'not replayed' not in r[6]]
+    over = [r for r in whole if float(r[3]) > GOAL]
+    alone = lambda r: r[6].split('the call alone ')[-1].split(' (')[0] if 'the call alone ' in r[6] else '-'
+    if timed:
+        print(f'  goal, at most {GOAL}x against the replayed calls: {len(whole) - len(over)} of {len(whole)} '
+              f'entries replayed in full meet it' + (f'; over (the call alone, library held): ' + ', '.join(
+                  f'{r[0]} {r[3]} ({alone(r)})' for r in over) if over else ''))
+        load = loads['64-bit'].get('load+unload')
+        if over and load and load[3] != '-':
+            print(f'  beside it, the library\'s own load: {float(load[1]) - float(load[2]):.0f} us over the floor\'s '
+                  f'({load[3]}x, the load rows above)')
+    for r in timed:
+        if 'not replayed' in r[6]:
+            print(f'  {r[0]}: not judged, the replay leaves calls out ({r[6].split("not replayed: ")[1].split(";")[0]})')
 table('Custom actions in a real installer session, against their own Windows calls made '
       'directly (64-bit Wine, medians, ratio spread over rounds)',
       ['entry', 'library us', 'direct us'] + spread + ['Windows calls'], rows('actions'))

@@ -4,7 +4,7 @@
 // the mapping, the import binding and the library's start-up and shut-down.
 // Both libraries are timed from copies side by side (side_by_side.h).
 //
-//   load_host.exe Rovendal.dll floor.dll ROUNDS SECONDS
+//   load_host.exe Rovendal.dll floor.dll ROUNDS SECONDS [ALIGNED ALIGNED_FLOOR NO_ENTRY]
 //
 // Against the same for the one-export floor library. A round is ten pairs of
 // load + unload, library and floor taking turns to go first; it gives one
@@ -13,6 +13,18 @@
 // comes first. One line, as timing.h describes, on standard output; its note
 // says when either library could not load at its own base (a relocated load
 // costs more, whatever the library).
+//
+// Given the copies tests/bench/load_variants.py makes, where the load goes,
+// one line each (SECONDS shared among the lines):
+//   page-aligned    the two libraries with each section at a page offset in
+//                   the file, which Wine maps instead of reading into fresh
+//                   memory: the load without Wine's section reads;
+//   section reads   the library as built against its page-aligned copy;
+//   entry point     the library against a copy whose loader calls no entry
+//                   point (nothing is called in it here);
+//   relocation      the library loaded while its preferred base is taken, as
+//                   Windows XP and 2003 load a DLL whose base another took,
+//                   against the library at its own base.
 #include <windows.h>
 
 #include <cstdio>
@@ -35,25 +47,84 @@ double LoadUnload(const char* dll) {
     return bench::Now() - start;
 }
 
-// True when the loader could not map the library at the base its file asks
-// for and had to relocate it: a cost of where it landed, not of the library.
-bool Relocated(const char* dll) {
-    HMODULE m = LoadLibraryA(dll);
-    if (m == nullptr) return false;
-    bool moved = false;
+// One line of alternating pairs: the first side's load + unload against the
+// second's. reserve, when given, is held while the first side loads.
+struct Row {
+    const char* name;
+    const char* first;
+    const char* second;
+    const char* note;
+    void* reserve_at = nullptr;
+    SIZE_T reserve_size = 0;
+};
+
+double FirstSide(const Row& row) {
+    void* taken = row.reserve_at != nullptr
+                      ? VirtualAlloc(row.reserve_at, row.reserve_size, MEM_RESERVE, PAGE_NOACCESS)
+                      : nullptr;
+    if (row.reserve_at != nullptr && taken != row.reserve_at) {
+        if (taken != nullptr) VirtualFree(taken, 0, MEM_RELEASE);
+        return -1e9;
+    }
+    double t = LoadUnload(row.first);
+    if (taken != nullptr) VirtualFree(taken, 0, MEM_RELEASE);
+    return t;
+}
+
+bool Time(const Row& row, int rounds, double budget_us) {
+    bench::Rounds timed;
+    const double start = bench::Now();
+    int done = 0;
+    for (; done < rounds && (done == 0 || bench::Now() - start < budget_us); ++done) {
+        host::HostEnter(row.name);
+        bench::Round round;
+        for (int i = 0; i < kPairsPerRound; ++i) {
+            double own, base;
+            if (i % 2 == 0) {
+                own = FirstSide(row);
+                base = LoadUnload(row.second);
+            } else {
+                base = LoadUnload(row.second);
+                own = FirstSide(row);
+            }
+            round.Add(own, base);
+        }
+        if (round.Failed()) {
+            std::printf("%s\t-\t-\t-\t-\t-\tstopped loading\n", row.name);
+            return false;
+        }
+        timed.Add(round);
+    }
+    char note[256];
+    std::snprintf(note, sizeof note, "%s%s%d rounds of %d", row.note, row.note[0] ? "; " : "", done, kPairsPerRound);
+    timed.Print(row.name, note);
+    return true;
+}
+
+// The preferred base and size in memory of the library in the file.
+bool PreferredBase(const char* dll, void** base, SIZE_T* size) {
     HANDLE file = CreateFileA(dll, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     BYTE head[4096];
     DWORD got = 0;
-    if (file != INVALID_HANDLE_VALUE && ReadFile(file, head, sizeof head, &got, nullptr) && got == sizeof head) {
-        LONG at = reinterpret_cast<IMAGE_DOS_HEADER*>(head)->e_lfanew;
-        if (at > 0 && at + sizeof(IMAGE_NT_HEADERS) <= sizeof head) {
-            moved = reinterpret_cast<IMAGE_NT_HEADERS*>(head + at)->OptionalHeader.ImageBase !=
-                    reinterpret_cast<ULONG_PTR>(m);
-        }
-    }
+    bool ok = file != INVALID_HANDLE_VALUE && ReadFile(file, head, sizeof head, &got, nullptr) && got == sizeof head;
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    LONG at = ok ? reinterpret_cast<IMAGE_DOS_HEADER*>(head)->e_lfanew : 0;
+    if (!ok || at <= 0 || at + sizeof(IMAGE_NT_HEADERS) > sizeof head) return false;
+    const IMAGE_NT_HEADERS* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(head + at);
+    *base = reinterpret_cast<void*>(static_cast<ULONG_PTR>(nt->OptionalHeader.ImageBase));
+    *size = nt->OptionalHeader.SizeOfImage;
+    return true;
+}
+
+// True when the loader could not map the library at the base its file asks
+// for and had to relocate it: a cost of where it landed, not of the library.
+bool Relocated(const char* dll) {
+    void* base = nullptr;
+    SIZE_T size = 0;
+    HMODULE m = PreferredBase(dll, &base, &size) ? LoadLibraryA(dll) : nullptr;
+    if (m == nullptr) return false;
     FreeLibrary(m);
-    return moved;
+    return reinterpret_cast<void*>(m) != base;
 }
 
 }  // namespace
@@ -66,15 +137,19 @@ int main(int argc, char** argv) {
     // bounds this host from outside.
     host::HostStart(host::Watch::hook);
 #endif
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: load_host LIBRARY FLOOR ROUNDS SECONDS\n");
+    if (argc != 5 && argc != 8) {
+        std::fprintf(stderr, "usage: load_host LIBRARY FLOOR ROUNDS SECONDS [ALIGNED ALIGNED_FLOOR NO_ENTRY]\n");
         return 2;
     }
-    char given_library[MAX_PATH], given_floor[MAX_PATH];
-    host::DosPath(argv[1], given_library, sizeof given_library);
-    host::DosPath(argv[2], given_floor, sizeof given_floor);
+    const int count = argc == 8 ? 5 : 2;
+    char given[5][MAX_PATH];
+    const char* sources[5];
+    for (int i = 0; i < count; ++i) {
+        host::DosPath(argv[i < 2 ? 1 + i : 3 + i], given[i], MAX_PATH);
+        sources[i] = given[i];
+    }
     bench::SideBySide copies;
-    if (!copies.Stage(given_library, given_floor)) {
+    if (!copies.Stage(sources, count)) {
         std::printf("load+unload\t-\t-\t-\t-\t-\tcannot copy the libraries side by side\n");
         return 1;
     }
@@ -90,36 +165,28 @@ int main(int argc, char** argv) {
     }
     // Once each before timing: the first load reads the file from disk.
     host::HostEnter("first load");
-    if (LoadUnload(library) < 0 || LoadUnload(floor) < 0) {
-        std::printf("load+unload\t-\t-\t-\t-\t-\tdoes not load\n");
-        return 1;
-    }
-
-    bench::Rounds timed;
-    const double start = bench::Now();
-    int done = 0;
-    for (; done < rounds && (done == 0 || bench::Now() - start < budget_us); ++done) {
-        host::HostEnter("load+unload");
-        double own = 0, base = 0;
-        for (int i = 0; i < kPairsPerRound; ++i) {
-            if (i % 2 == 0) {
-                own += LoadUnload(library);
-                base += LoadUnload(floor);
-            } else {
-                base += LoadUnload(floor);
-                own += LoadUnload(library);
-            }
-        }
-        if (own < 0 || base < 0) {
-            std::printf("load+unload\t-\t-\t-\t-\t-\tstopped loading\n");
+    for (int i = 0; i < count; ++i) {
+        if (LoadUnload(copies.copy(i)) < 0) {
+            std::printf("load+unload\t-\t-\t-\t-\t-\t%s does not load\n", sources[i]);
             return 1;
         }
-        timed.Add(own / kPairsPerRound, base / kPairsPerRound);
     }
+
+    const bool library_moved = Relocated(library), floor_moved = Relocated(floor);
     char note[128];
-    std::snprintf(note, sizeof note, "%d rounds of %d%s%s", done, kPairsPerRound,
-                  Relocated(library) ? "; the library is relocated" : "",
-                  Relocated(floor) ? "; the floor is relocated" : "");
-    timed.Print("load+unload", note);
+    std::snprintf(note, sizeof note, "%s%s%s", library_moved ? "the library is relocated" : "",
+                  library_moved && floor_moved ? "; " : "", floor_moved ? "the floor is relocated" : "");
+    Row rows[5] = {{"load+unload", library, floor, note}};
+    int n = 1;
+    if (count == 5) {
+        rows[n++] = {"page-aligned", copies.copy(2), copies.copy(3), "both copies page-aligned"};
+        rows[n++] = {"section reads", library, copies.copy(2), "against its page-aligned copy"};
+        rows[n++] = {"entry point", library, copies.copy(4), "against its copy without one"};
+        Row relocated = {"relocation", library, library, "its base taken, against at its base"};
+        if (PreferredBase(library, &relocated.reserve_at, &relocated.reserve_size)) rows[n++] = relocated;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!Time(rows[i], rounds, budget_us / n)) return 1;
+    }
     return 0;
 }

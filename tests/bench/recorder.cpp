@@ -4,6 +4,7 @@
 
 #include <msiquery.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 #include <wininet.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ enum Fn {
     kConnectedState, kCheckConnection, kInternetOpen, kInternetClose, kSpecialFolder,
     kFindWindow, kFindWindowW, kEnumWindows, kWindowText, kPostMessage,
     kLoadLibrary, kLoadLibraryEx, kFindExport, kFreeLibrary,
+    kThreadId, kProcessId, kCurrentProcess, kTickCount, kModuleHandle, kWindowsDir, kFileInformation,
+    kSnapshot, kFirstProcess, kNextProcess, kWideToMultiByte, kDeviceControl, kInternalWindowText,
 };
 
 std::vector<Recorded> g_calls;
@@ -55,6 +58,10 @@ REAL(InternetGetConnectedState); REAL(InternetCheckConnectionA); REAL(InternetOp
 REAL(SHGetSpecialFolderPathA);
 REAL(FindWindowA); REAL(FindWindowW); REAL(EnumWindows); REAL(SendMessageTimeoutW); REAL(PostMessageA);
 REAL(LoadLibraryA); REAL(LoadLibraryExA); REAL(GetProcAddress); REAL(FreeLibrary);
+REAL(GetCurrentThreadId); REAL(GetCurrentProcessId); REAL(GetCurrentProcess); REAL(GetTickCount);
+REAL(GetModuleHandleA); REAL(GetSystemWindowsDirectoryA); REAL(GetFileInformationByHandle);
+REAL(CreateToolhelp32Snapshot); REAL(Process32First); REAL(Process32Next); REAL(WideCharToMultiByte);
+REAL(DeviceIoControl); REAL(InternalGetWindowText);
 #undef REAL
 
 // --- the recorders: each notes its call, then makes it -------------------------
@@ -154,7 +161,7 @@ UINT WINAPI W_GetSystemDirectoryA(LPSTR buf, UINT n) {
 HANDLE WINAPI W_CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                             DWORD flags, HANDLE model) {
     HANDLE h = r_CreateFileA(path, access, share, security, disposition, flags, model);
-    Add({kCreateFile, Text(path), "", false, 0, U(h), access, disposition, share});
+    Add({kCreateFile, Text(path), "", false, 0, U(h), access, disposition, share, flags});
     return h;
 }
 BOOL WINAPI W_SetFileTime(HANDLE h, const FILETIME* created, const FILETIME* read, const FILETIME* written) {
@@ -300,6 +307,66 @@ BOOL WINAPI W_PostMessageA(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     return r_PostMessageA(w, message, wp, lp);
 }
 
+DWORD WINAPI W_GetCurrentThreadId() {
+    Add({kThreadId});
+    return r_GetCurrentThreadId();
+}
+DWORD WINAPI W_GetCurrentProcessId() {
+    Add({kProcessId});
+    return r_GetCurrentProcessId();
+}
+HANDLE WINAPI W_GetCurrentProcess() {
+    Add({kCurrentProcess});
+    return r_GetCurrentProcess();
+}
+DWORD WINAPI W_GetTickCount() {
+    Add({kTickCount});
+    return r_GetTickCount();
+}
+HMODULE WINAPI W_GetModuleHandleA(LPCSTR name) {
+    HMODULE m = r_GetModuleHandleA(name);
+    Add({kModuleHandle, Text(name), "", name == nullptr, 0, U(m)});
+    return m;
+}
+UINT WINAPI W_GetSystemWindowsDirectoryA(LPSTR buf, UINT n) {
+    Add({kWindowsDir, "", "", false, 0, 0, n});
+    return r_GetSystemWindowsDirectoryA(buf, n);
+}
+BOOL WINAPI W_GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
+    Add({kFileInformation, "", "", false, U(h)});
+    return r_GetFileInformationByHandle(h, info);
+}
+HANDLE WINAPI W_CreateToolhelp32Snapshot(DWORD flags, DWORD process) {
+    HANDLE h = r_CreateToolhelp32Snapshot(flags, process);
+    Add({kSnapshot, "", "", false, 0, U(h), flags, process});
+    return h;
+}
+BOOL WINAPI W_Process32First(HANDLE h, LPPROCESSENTRY32 entry) {
+    Add({kFirstProcess, "", "", false, U(h), 0, entry ? entry->dwSize : 0});
+    return r_Process32First(h, entry);
+}
+BOOL WINAPI W_Process32Next(HANDLE h, LPPROCESSENTRY32 entry) {
+    Add({kNextProcess, "", "", false, U(h), 0, entry ? entry->dwSize : 0});
+    return r_Process32Next(h, entry);
+}
+int WINAPI W_WideCharToMultiByte(UINT page, DWORD flags, LPCWCH wide, int n, LPSTR out, int out_n, LPCCH fallback,
+                                 LPBOOL used) {
+    const size_t chars = wide == nullptr ? 0 : n < 0 ? wcslen(wide) + 1 : static_cast<size_t>(n);
+    Add({kWideToMultiByte, wide ? std::string(reinterpret_cast<const char*>(wide), chars * sizeof(WCHAR)) : "", "",
+         false, 0, 0, page, flags, static_cast<uint32_t>(out_n), used != nullptr});
+    return r_WideCharToMultiByte(page, flags, wide, n, out, out_n, fallback, used);
+}
+BOOL WINAPI W_DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD in_n, LPVOID out, DWORD out_n, LPDWORD got,
+                              LPOVERLAPPED overlapped) {
+    Add({kDeviceControl, in ? std::string(static_cast<const char*>(in), in_n) : "", "", in == nullptr, U(h), 0, code,
+         out_n});
+    return r_DeviceIoControl(h, code, in, in_n, out, out_n, got, overlapped);
+}
+int WINAPI W_InternalGetWindowText(HWND w, LPWSTR text, int n) {
+    Add({kInternalWindowText, "", "", false, U(w), 0, static_cast<uint32_t>(n)});
+    return r_InternalGetWindowText(w, text, n);
+}
+
 // The binding of the libraries an entry loads while it runs: recorded and made
 // again like any other call. A function found by name that this recorder does
 // not know is handed back through a counter, as an unknown import is.
@@ -361,6 +428,13 @@ const Import kImports[] = {
     IMPORT("user32.dll", SendMessageTimeoutW), IMPORT("user32.dll", PostMessageA),
     IMPORT("kernel32.dll", LoadLibraryA), IMPORT("kernel32.dll", LoadLibraryExA),
     IMPORT("kernel32.dll", GetProcAddress), IMPORT("kernel32.dll", FreeLibrary),
+    IMPORT("kernel32.dll", GetCurrentThreadId), IMPORT("kernel32.dll", GetCurrentProcessId),
+    IMPORT("kernel32.dll", GetCurrentProcess), IMPORT("kernel32.dll", GetTickCount),
+    IMPORT("kernel32.dll", GetModuleHandleA), IMPORT("kernel32.dll", GetSystemWindowsDirectoryA),
+    IMPORT("kernel32.dll", GetFileInformationByHandle), IMPORT("kernel32.dll", CreateToolhelp32Snapshot),
+    IMPORT("kernel32.dll", Process32First), IMPORT("kernel32.dll", Process32Next),
+    IMPORT("kernel32.dll", WideCharToMultiByte), IMPORT("kernel32.dll", DeviceIoControl),
+    IMPORT("user32.dll", InternalGetWindowText),
 };
 #undef IMPORT
 
@@ -516,7 +590,11 @@ Recording StopRecording(HMODULE library) {
 
 namespace {
 
-BOOL CALLBACK VisitSome(HWND, LPARAM left) { return --*reinterpret_cast<uint32_t*>(left) > 0; }
+// Visits as many windows as the library did: none when it saw none.
+BOOL CALLBACK VisitSome(HWND, LPARAM left) {
+    uint32_t* n = reinterpret_cast<uint32_t*>(left);
+    return *n > 0 && --*n > 0;
+}
 
 }  // namespace
 
@@ -592,8 +670,7 @@ void Replay(const std::vector<Recorded>& calls, MSIHANDLE session) {
         case kFullPath: r_GetFullPathNameA(c.s1.c_str(), std::min<DWORD>(c.n1, sizeof buffer), buffer, nullptr); break;
         case kSystemDir: r_GetSystemDirectoryA(buffer, std::min<UINT>(c.n1, sizeof buffer)); break;
         case kCreateFile:
-            handles[c.out] = U(r_CreateFileA(c.s1.c_str(), c.n1, c.n3, nullptr, c.n2,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+            handles[c.out] = U(r_CreateFileA(c.s1.c_str(), c.n1, c.n3, nullptr, c.n2, c.n4, nullptr));
             break;
         case kSetFileTime: {
             FILETIME now;
@@ -655,7 +732,7 @@ void Replay(const std::vector<Recorded>& calls, MSIHANDLE session) {
             break;
         case kEnumWindows: {
             uint32_t left = c.n1;
-            if (left > 0) r_EnumWindows(VisitSome, reinterpret_cast<LPARAM>(&left));
+            r_EnumWindows(VisitSome, reinterpret_cast<LPARAM>(&left));
             break;
         }
         case kWindowText: {
@@ -666,6 +743,45 @@ void Replay(const std::vector<Recorded>& calls, MSIHANDLE session) {
         }
         // The same message traffic without asking the window to close again.
         case kPostMessage: r_PostMessageA(reinterpret_cast<HWND>(c.handle), WM_NULL, 0, 0); break;
+        case kThreadId: r_GetCurrentThreadId(); break;
+        case kProcessId: r_GetCurrentProcessId(); break;
+        case kCurrentProcess: r_GetCurrentProcess(); break;
+        case kTickCount: r_GetTickCount(); break;
+        case kModuleHandle: r_GetModuleHandleA(c.null_s2 ? nullptr : c.s1.c_str()); break;
+        case kWindowsDir: r_GetSystemWindowsDirectoryA(buffer, std::min<UINT>(c.n1, sizeof buffer)); break;
+        case kFileInformation: {
+            BY_HANDLE_FILE_INFORMATION info;
+            r_GetFileInformationByHandle(reinterpret_cast<HANDLE>(mapped(c.handle)), &info);
+            break;
+        }
+        case kSnapshot: handles[c.out] = U(r_CreateToolhelp32Snapshot(c.n1, c.n2)); break;
+        case kFirstProcess:
+        case kNextProcess: {
+            PROCESSENTRY32 entry = {};
+            entry.dwSize = c.n1;
+            (c.fn == kFirstProcess ? r_Process32First : r_Process32Next)(reinterpret_cast<HANDLE>(mapped(c.handle)),
+                                                                         &entry);
+            break;
+        }
+        case kWideToMultiByte: {
+            BOOL used = FALSE;
+            r_WideCharToMultiByte(c.n1, c.n2, reinterpret_cast<LPCWCH>(c.s1.data()),
+                                  static_cast<int>(c.s1.size() / sizeof(WCHAR)), buffer,
+                                  std::min<int>(static_cast<int>(c.n3), sizeof buffer), nullptr,
+                                  c.n4 ? &used : nullptr);
+            break;
+        }
+        case kDeviceControl: {
+            DWORD got = 0;
+            r_DeviceIoControl(reinterpret_cast<HANDLE>(mapped(c.handle)), c.n1,
+                              c.null_s2 ? nullptr : const_cast<char*>(c.s1.data()),
+                              static_cast<DWORD>(c.s1.size()), buffer, std::min<DWORD>(c.n2, sizeof buffer), &got,
+                              nullptr);
+            break;
+        }
+        case kInternalWindowText:
+            r_InternalGetWindowText(reinterpret_cast<HWND>(c.handle), wide, std::min<int>(static_cast<int>(c.n1), 32768));
+            break;
         case kLoadLibrary: handles[c.out] = U(r_LoadLibraryA(c.s1.c_str())); break;
         case kLoadLibraryEx: handles[c.out] = U(r_LoadLibraryExA(c.s1.c_str(), nullptr, c.n1)); break;
         case kFindExport:

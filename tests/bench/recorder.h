@@ -23,7 +23,7 @@ struct Recorded {
     bool null_s2 = false;
     uintptr_t handle = 0;  // the handle passed in, as the library saw it
     uintptr_t out = 0;     // the handle given back, as the library saw it
-    uint32_t n1 = 0, n2 = 0, n3 = 0;
+    uint32_t n1 = 0, n2 = 0, n3 = 0, n4 = 0;
 };
 
 struct Recording {

@@ -30,6 +30,19 @@
 // passed (the 32-bit host runs under an emulator), whichever comes first. One
 // line per entry, as timing.h describes; the note names the floor and the
 // rounds.
+//
+//   script_host.exe LIBRARY FLOORS ROUNDS SECONDS replay      (64-bit only)
+//
+// The same call against what the entry cannot avoid: floor.dll loaded, its
+// export called, the entry's own Windows calls made by this host (recorded
+// once through the library's imports and replayed as the custom-action row
+// does, recorder.h) and floor.dll freed. The ratio is then what the library
+// itself adds: its load beyond the floor's, its look-ups and its own code.
+// Here the host holds msi.dll, version.dll and wininet.dll, as the recorder
+// needs them to stay where it found their functions: neither side pays for
+// loading them, only for binding them. The note gives the number of calls
+// replayed, any the replay leaves out, and the ratio of the call alone (the
+// library held loaded, the entry against its replayed calls) with its spread.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -43,6 +56,9 @@
 #include "entry_calls.h"
 #include "host_util.h"
 #include "import_patch.h"
+#ifdef _WIN64
+#include "recorder.h"
+#endif
 #include "side_by_side.h"
 #include "timing.h"
 
@@ -197,6 +213,127 @@ int Probe(const char* dll, const calls::Entry& e, double* took_us) {
     return static_cast<int>(g_loaded);
 }
 
+#ifdef _WIN64
+// The floor of the replayed row: floor.dll loaded, its export called, the
+// entry's recorded Windows calls made by this host, floor.dll freed.
+double LoadReplayUnload(const char* floor, const calls::Entry& floor_entry, const bench::Recording& recorded) {
+    double start = bench::Now();
+    HMODULE m = LoadLibraryA(floor);
+    FARPROC f = m != nullptr ? GetProcAddress(m, floor_entry.export_name) : nullptr;
+    if (f != nullptr) Call(f, floor_entry);
+    bench::Replay(recorded.calls, 0);
+    if (m != nullptr) FreeLibrary(m);
+    return f != nullptr ? bench::Now() - start : -1e9;
+}
+
+// Holds the libraries an entry binds, by their full path in the system folder
+// (as the library binds them); false when one does not load.
+bool HoldOptional() {
+    for (const char* name : kOptional) {
+        char path[MAX_PATH];
+        UINT n = GetSystemDirectoryA(path, MAX_PATH - 16);
+        if (n == 0 || n >= MAX_PATH - 16) return false;
+        std::snprintf(path + n, sizeof path - n, "\\%s", name);
+        if (LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) == nullptr) return false;
+    }
+    return true;
+}
+
+// The replayed row (see the top of this file): one line per plain entry.
+int Replayed(const char* library, const char* floor, const calls::Entry& floor_entry, int rounds,
+             double budget_us) {
+    if (!HoldOptional()) {
+        std::printf("FAIL: cannot hold msi.dll, version.dll and wininet.dll\n");
+        return 1;
+    }
+    size_t total = 0;
+    for (const calls::Entry& e : calls::kEntries) total += rov::IsCustomAction(e) ? 0 : 1;
+    const double share_us = budget_us / static_cast<double>(total);
+    size_t done = 0;
+    for (const calls::Entry& e : calls::kEntries) {
+        if (rov::IsCustomAction(e)) continue;
+        bench::Progress("plain, replayed", ++done, total, e.export_name);
+        if (const char* why = WhyItWouldWait(e)) {
+            std::printf("%s\t-\t-\t-\t-\t-\t%s\n", e.export_name, why);
+            continue;
+        }
+        host::HostEnter(e.export_name);
+        HMODULE m = LoadLibraryA(library);
+        FARPROC f = m != nullptr ? GetProcAddress(m, e.export_name) : nullptr;
+        if (f == nullptr) {
+            std::printf("FAIL %s: the library does not load or does not export it\n", e.export_name);
+            return 1;
+        }
+        const std::string unreachable = bench::StartRecording(m);
+        Call(f, e);
+        const bench::Recording recorded = bench::StopRecording(m);
+        FreeLibrary(m);
+        if (!unreachable.empty()) {
+            std::printf("FAIL %s: the recorder cannot reach %s\n", e.export_name, unreachable.c_str());
+            return 1;
+        }
+        const double took = LoadCallUnload(library, e);
+        const int pairs = std::max(1, std::min(kMostPairsPerRound, static_cast<int>(kRoundUs / (2 * took + 1))));
+        bench::Rounds timed;
+        const double start = bench::Now();
+        int r = 0;
+        for (; r < rounds && (r == 0 || bench::Now() - start < share_us); ++r) {
+            host::HostEnter(e.export_name);
+            bench::Round round;
+            for (int i = 0; i < pairs; ++i) {
+                // Each side goes first in every other pair.
+                double own, base;
+                if ((r * pairs + i) % 2 == 0) {
+                    own = LoadCallUnload(library, e);
+                    base = LoadReplayUnload(floor, floor_entry, recorded);
+                } else {
+                    base = LoadReplayUnload(floor, floor_entry, recorded);
+                    own = LoadCallUnload(library, e);
+                }
+                round.Add(own, base);
+            }
+            if (round.Failed()) {
+                std::printf("FAIL %s: the library or its floor stopped loading\n", e.export_name);
+                return 1;
+            }
+            timed.Add(round);
+        }
+        // The call alone, the library held loaded: its own code and look-ups
+        // against the same calls made directly, as in the custom-action row.
+        bench::Rounds alone;
+        m = LoadLibraryA(library);
+        f = m != nullptr ? GetProcAddress(m, e.export_name) : nullptr;
+        for (int i = 0; f != nullptr && i < r; ++i) {
+            host::HostEnter(e.export_name);
+            bench::Round round;
+            for (int j = 0; j < kMostPairsPerRound; ++j) {
+                double t0 = bench::Now();
+                if (j % 2 == 0) Call(f, e); else bench::Replay(recorded.calls, 0);
+                double t1 = bench::Now();
+                if (j % 2 == 0) bench::Replay(recorded.calls, 0); else Call(f, e);
+                double t2 = bench::Now();
+                round.Add(j % 2 == 0 ? t1 - t0 : t2 - t1, j % 2 == 0 ? t2 - t1 : t1 - t0);
+            }
+            alone.Add(round);
+        }
+        if (m != nullptr) FreeLibrary(m);
+        // Below a microsecond a side, the ratio is the clock's grain.
+        char figures[96];
+        if (bench::Median(alone.library) < 1 && bench::Median(alone.floor) < 1) {
+            std::snprintf(figures, sizeof figures, "; the call alone under 1 us either side");
+        } else {
+            std::snprintf(figures, sizeof figures, "; the call alone %.2f (%.2f-%.2f)", bench::Median(alone.ratios),
+                          alone.Low(), alone.High());
+        }
+        std::string note = std::to_string(recorded.calls.size()) + " calls";
+        if (!recorded.not_replayed.empty()) note += "; not replayed: " + recorded.not_replayed;
+        note += "; " + std::to_string(r) + " rounds of " + std::to_string(pairs) + figures;
+        timed.Print(e.export_name, note.c_str());
+    }
+    return 0;
+}
+#endif
+
 // The floor for what the entry loads: floor.dll for none, the matching one for
 // a single optional library; -1 for more than one (no floor loads two).
 int FloorFor(int loads) {
@@ -217,10 +354,17 @@ int main(int argc, char** argv) {
     // bounds this host from outside.
     host::HostStart(host::Watch::hook);
 #endif
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: script_host LIBRARY FLOORS ROUNDS SECONDS\n");
+    const bool replay = argc == 6 && std::strcmp(argv[5], "replay") == 0;
+    if (argc != 5 && !replay) {
+        std::fprintf(stderr, "usage: script_host LIBRARY FLOORS ROUNDS SECONDS [replay]\n");
         return 2;
     }
+#ifndef _WIN64
+    if (replay) {
+        std::fprintf(stderr, "script_host: the recorder's counting thunks are x86-64 code: no replay here\n");
+        return 2;
+    }
+#endif
     host::g_limit_ms = kCallLimitMs;
     const int rounds = std::max(1, std::atoi(argv[3]));
     const double budget_us = std::atof(argv[4]) * 1e6;
@@ -273,6 +417,9 @@ int main(int argc, char** argv) {
         }
     }
 
+#ifdef _WIN64
+    if (replay) return Replayed(library, copies.copy(1), floor_entry, rounds, budget_us);
+#endif
     size_t total = 0;
     for (const calls::Entry& e : calls::kEntries) total += rov::IsCustomAction(e) ? 0 : 1;
     const double share_us = budget_us / static_cast<double>(total);
@@ -307,22 +454,24 @@ int main(int argc, char** argv) {
         int r = 0;
         for (; r < rounds && (r == 0 || bench::Now() - start < share_us); ++r) {
             host::HostEnter(e.export_name);
-            double own = 0, base = 0;
+            bench::Round round;
             for (int i = 0; i < pairs; ++i) {
                 // Each side goes first in every other pair.
+                double own, base;
                 if ((r * pairs + i) % 2 == 0) {
-                    own += LoadCallUnload(library, e);
-                    base += LoadCallUnload(floor_copy, floor_entry);
+                    own = LoadCallUnload(library, e);
+                    base = LoadCallUnload(floor_copy, floor_entry);
                 } else {
-                    base += LoadCallUnload(floor_copy, floor_entry);
-                    own += LoadCallUnload(library, e);
+                    base = LoadCallUnload(floor_copy, floor_entry);
+                    own = LoadCallUnload(library, e);
                 }
+                round.Add(own, base);
             }
-            if (own < 0 || base < 0) {
+            if (round.Failed()) {
                 std::printf("FAIL %s: the library or its floor stopped loading\n", e.export_name);
                 return 1;
             }
-            timed.Add(own / pairs, base / pairs);
+            timed.Add(round);
         }
         if (const char* held = HeldOptional()) {
             std::printf("FAIL %s: %s is still loaded after the library was freed\n", e.export_name, held);

@@ -1,9 +1,12 @@
 // Timing for the benchmark hosts: a microsecond clock, and rounds that time
 // two sides alternately so a busy machine slows both alike.
 //
-// Each round gives one time for each side; its ratio (library / floor) pairs
-// the two times taken next to each other. A line gives the median of each
-// side, the median ratio and the spread of the ratios (lowest and highest):
+// Each round gives one time for each side and their ratio (library / floor).
+// A round of pairs (Round) takes the median of each side and the median of
+// the pairs' own ratios, each pairing two times taken next to each other: on
+// a busy machine a call slowed by another process then makes neither the
+// round's time nor its ratio. A line gives the median of each side, the
+// median ratio and the spread of the rounds' ratios (lowest and highest):
 //   NAME<TAB>LIBRARY_US<TAB>FLOOR_US<TAB>RATIO<TAB>MIN<TAB>MAX<TAB>NOTE
 #pragma once
 
@@ -33,21 +36,47 @@ inline double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-struct Rounds {
+// One round's pairs, each side's time in microseconds (below 0: it failed).
+struct Round {
     std::vector<double> library, floor;
 
     void Add(double library_us, double floor_us) {
         library.push_back(library_us);
         floor.push_back(floor_us);
     }
-
-    void Print(const char* name, const char* note) const {
+    bool Failed() const {
+        for (size_t i = 0; i < library.size(); ++i) {
+            if (library[i] < 0 || floor[i] < 0) return true;
+        }
+        return false;
+    }
+    double Ratio() const {
         std::vector<double> ratios;
         for (size_t i = 0; i < library.size(); ++i) {
             if (floor[i] > 0) ratios.push_back(library[i] / floor[i]);
         }
-        double low = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
-        double high = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+        return Median(ratios);
+    }
+};
+
+struct Rounds {
+    std::vector<double> library, floor, ratios;
+
+    void Add(double library_us, double floor_us, double ratio) {
+        library.push_back(library_us);
+        floor.push_back(floor_us);
+        if (ratio > 0) ratios.push_back(ratio);
+    }
+    void Add(double library_us, double floor_us) {
+        Add(library_us, floor_us, floor_us > 0 ? library_us / floor_us : 0);
+    }
+    void Add(const Round& round) { Add(Median(round.library), Median(round.floor), round.Ratio()); }
+
+    double Low() const { return ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end()); }
+    double High() const { return ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end()); }
+
+    void Print(const char* name, const char* note) const {
+        double low = Low(), high = High();
         std::printf("%s\t%.1f\t%.1f\t%.2f\t%.2f\t%.2f\t%s\n", name, Median(library), Median(floor), Median(ratios), low,
                     high, note);
         std::fflush(stdout);

@@ -20,6 +20,9 @@ file itself (no third-party modules) and checks:
   * (i386 only) every return reachable from each export's code is `ret $N`
     for an `@N` name (plain `ret` for `@0`), by following the disassembly
     from the export's address;
+  * the image base is the library's own, not a toolchain default, 64 KiB
+    aligned, and (PE32+) above 4 GiB;
+  * (--size-budget) the file within its budget on disk;
   * the exploit mitigations of an image built with Microsoft's tools, printed
     as a table: ASLR (dynamic base with relocations), DEP (NX compatible), no
     writable and executable or shared writable section; a load configuration
@@ -97,6 +100,7 @@ class PE:
             raise PEError("unknown optional header magic 0x%x" % self.magic)
         self.dirs = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(16)]
         (self.dll_characteristics,) = struct.unpack_from("<H", d, opt + 70)
+        (self.image_size,) = struct.unpack_from("<I", d, opt + 56)
         self.sections = []
         sect = opt + opt_size
         for i in range(nsect):
@@ -760,6 +764,49 @@ def check_mitigations(pe, exports, link_map, safeseh_handler):
     return rows, problems
 
 
+# ---------------------------------------------------------------------------
+# Where the image asks to be loaded, and its size
+
+# Preferred bases the toolchains give an image unless told otherwise: the DLL
+# and program defaults of Microsoft's linker, lld and GNU ld on x86 and x86-64.
+# Most DLLs in a host keep them, so an image that does too finds its base taken,
+# and Windows XP and 2003, which have no ASLR, relocate it at every load.
+TOOLCHAIN_DEFAULT_BASES = {0x10000000: "the x86 DLL default", 0x00400000: "the x86 program default",
+                           0x180000000: "the x86-64 DLL default", 0x140000000: "the x86-64 program default"}
+ALLOCATION_GRANULARITY = 0x10000
+FOUR_GIB = 1 << 32
+X86_USER_SPACE_END = 0x80000000
+
+
+def check_image_base(pe):
+    """The preferred base is the library's own: no toolchain default, 64 KiB
+    aligned (else never loaded there), a PE32 wholly below 2 GiB, a PE32+ above
+    4 GiB (high-entropy ASLR). Returns (finding, problems)."""
+    base = pe.image_base
+    problems = []
+    if base in TOOLCHAIN_DEFAULT_BASES:
+        problems.append("image base 0x%x is %s, which most DLLs in a host keep: Windows XP and 2003 "
+                        "would relocate the library at every load; give it a base of its own"
+                        % (base, TOOLCHAIN_DEFAULT_BASES[base]))
+    if base % ALLOCATION_GRANULARITY:
+        problems.append("image base 0x%x is not 64 KiB aligned: the loader cannot map it there" % base)
+    if pe.magic == 0x10B and base + pe.image_size > X86_USER_SPACE_END:
+        problems.append("image base 0x%x: the image ends above 2 GiB, outside a 32-bit process's "
+                        "address space" % base)
+    if pe.magic == 0x20B and base < FOUR_GIB:
+        problems.append("image base 0x%x is below 4 GiB: a high-entropy ASLR image belongs above" % base)
+    return "image base 0x%x" % base, problems
+
+
+def check_size_budget(path, budget):
+    """The file on disk within its budget in bytes."""
+    size = os.path.getsize(path)
+    if size > budget:
+        return ["%d bytes on disk, over its budget of %d (%d KiB) by %d" % (size, budget, budget // 1024,
+                                                                            size - budget)]
+    return []
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("dll")
@@ -775,6 +822,8 @@ def main():
                     help="(i386) the one exception handler the SafeSEH table must list, found in --link-map")
     ap.add_argument("--floor", default="0x0500",
                     help="oldest Windows the DLL must load on, as _WIN32_WINNT (0x0500) or 5.0")
+    ap.add_argument("--size-budget", metavar="BYTES", type=int,
+                    help="the most bytes the file may take on disk")
     args = ap.parse_args()
 
     problems = []
@@ -849,6 +898,13 @@ def main():
             if strings.get(key) != want:
                 problems.append("version resource %s is %r, expected %r" % (key, strings.get(key), want))
 
+    base_finding, base_problems = check_image_base(pe)
+    problems += base_problems
+    size_checked = ""
+    if args.size_budget:
+        problems += check_size_budget(args.dll, args.size_budget)
+        size_checked = ", within %d bytes" % args.size_budget
+
     checked = ""
     if args.arch == "i386":
         problems += check_stack_cleanup(pe, args.dll, {k: v for k, v in exports.items() if k in wanted},
@@ -868,9 +924,9 @@ def main():
     if problems:
         return 1
     print("ok %s (%s): %d exports as listed%s, imports from %s only%s, no C runtime%s, version resource present, "
-          "every mitigation above present"
+          "every mitigation above present, %s of its own%s"
           % (args.dll, args.arch, len(exports), checked, ", ".join(IMPORTABLE_DLLS), floor_checked,
-             " and no constructors" if args.link_map else ""))
+             " and no constructors" if args.link_map else "", base_finding, size_checked))
     return 0
 
 

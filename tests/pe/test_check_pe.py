@@ -37,6 +37,8 @@ FAULTS = {
     "no SafeSEH table": ["SafeSEH: absent", "any address in the image passes as a handler"],
     "no stack cookie": ["stack cookies (GS): absent"],
     "no Control Flow Guard": ["Control Flow Guard:", "not marked CF-guarded", "no CFG function table"],
+    # Linked at the base Microsoft's linker and lld give an x86 DLL.
+    "a toolchain-default image base": ["image base 0x10000000 is the x86 DLL default"],
 }
 RIGHT = ["_Good@4", "_TwoTexts@8", "_Forwarding@4", "_DeletesTree@4", "_MeasuresText@4", "_QueriesProduct@4"]
 
