@@ -213,6 +213,40 @@ int Probe(const char* dll, const calls::Entry& e, double* took_us) {
     return static_cast<int>(g_loaded);
 }
 
+// Times one entry in rounds of pairs, the library's side against the floor's,
+// each side first in every other pair, until rounds are done or share_us is
+// spent (one round at least). The number of rounds run, or -1 when a side
+// stopped loading (said on a FAIL line).
+template <typename Own, typename Base>
+int TimeRounds(const calls::Entry& e, double took, int rounds, double share_us, Own own_side, Base base_side,
+               bench::Rounds* timed, int* pairs_out) {
+    const int pairs = std::max(1, std::min(kMostPairsPerRound, static_cast<int>(kRoundUs / (2 * took + 1))));
+    *pairs_out = pairs;
+    const double start = bench::Now();
+    int r = 0;
+    for (; r < rounds && (r == 0 || bench::Now() - start < share_us); ++r) {
+        host::HostEnter(e.export_name);
+        bench::Round round;
+        for (int i = 0; i < pairs; ++i) {
+            double own, base;
+            if ((r * pairs + i) % 2 == 0) {
+                own = own_side();
+                base = base_side();
+            } else {
+                base = base_side();
+                own = own_side();
+            }
+            round.Add(own, base);
+        }
+        if (round.Failed()) {
+            std::printf("FAIL %s: the library or its floor stopped loading\n", e.export_name);
+            return -1;
+        }
+        timed->Add(round);
+    }
+    return r;
+}
+
 #ifdef _WIN64
 // The floor of the replayed row: floor.dll loaded, its export called, the
 // entry's recorded Windows calls made by this host, floor.dll freed.
@@ -273,31 +307,12 @@ int Replayed(const char* library, const char* floor, const calls::Entry& floor_e
             return 1;
         }
         const double took = LoadCallUnload(library, e);
-        const int pairs = std::max(1, std::min(kMostPairsPerRound, static_cast<int>(kRoundUs / (2 * took + 1))));
         bench::Rounds timed;
-        const double start = bench::Now();
-        int r = 0;
-        for (; r < rounds && (r == 0 || bench::Now() - start < share_us); ++r) {
-            host::HostEnter(e.export_name);
-            bench::Round round;
-            for (int i = 0; i < pairs; ++i) {
-                // Each side goes first in every other pair.
-                double own, base;
-                if ((r * pairs + i) % 2 == 0) {
-                    own = LoadCallUnload(library, e);
-                    base = LoadReplayUnload(floor, floor_entry, recorded);
-                } else {
-                    base = LoadReplayUnload(floor, floor_entry, recorded);
-                    own = LoadCallUnload(library, e);
-                }
-                round.Add(own, base);
-            }
-            if (round.Failed()) {
-                std::printf("FAIL %s: the library or its floor stopped loading\n", e.export_name);
-                return 1;
-            }
-            timed.Add(round);
-        }
+        int pairs = 0;
+        const int r = TimeRounds(
+            e, took, rounds, share_us, [&] { return LoadCallUnload(library, e); },
+            [&] { return LoadReplayUnload(floor, floor_entry, recorded); }, &timed, &pairs);
+        if (r < 0) return 1;
         // The call alone, the library held loaded: its own code and look-ups
         // against the same calls made directly, as in the custom-action row.
         bench::Rounds alone;
@@ -448,31 +463,12 @@ int main(int argc, char** argv) {
             continue;
         }
         const char* floor_copy = copies.copy(1 + floor);
-        const int pairs = std::max(1, std::min(kMostPairsPerRound, static_cast<int>(kRoundUs / (2 * took + 1))));
         bench::Rounds timed;
-        const double start = bench::Now();
-        int r = 0;
-        for (; r < rounds && (r == 0 || bench::Now() - start < share_us); ++r) {
-            host::HostEnter(e.export_name);
-            bench::Round round;
-            for (int i = 0; i < pairs; ++i) {
-                // Each side goes first in every other pair.
-                double own, base;
-                if ((r * pairs + i) % 2 == 0) {
-                    own = LoadCallUnload(library, e);
-                    base = LoadCallUnload(floor_copy, floor_entry);
-                } else {
-                    base = LoadCallUnload(floor_copy, floor_entry);
-                    own = LoadCallUnload(library, e);
-                }
-                round.Add(own, base);
-            }
-            if (round.Failed()) {
-                std::printf("FAIL %s: the library or its floor stopped loading\n", e.export_name);
-                return 1;
-            }
-            timed.Add(round);
-        }
+        int pairs = 0;
+        const int r = TimeRounds(
+            e, took, rounds, share_us, [&] { return LoadCallUnload(library, e); },
+            [&] { return LoadCallUnload(floor_copy, floor_entry); }, &timed, &pairs);
+        if (r < 0) return 1;
         if (const char* held = HeldOptional()) {
             std::printf("FAIL %s: %s is still loaded after the library was freed\n", e.export_name, held);
             return 1;
