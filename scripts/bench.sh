@@ -3,7 +3,8 @@
 # in one run (so they hold on a noisy machine). A benchmark, not a test:
 # nothing fails on a figure; the run fails when a host fails or stalls.
 #   scripts/bench.sh
-# BENCH_LOAD_ROUNDS (default 100) sets the 64-bit load rows' rounds; the 32-bit
+# BENCH_LOAD_ROUNDS (default 100) sets the 64-bit load rows' rounds,
+# BENCH_COUNT_ROUNDS (default 3000) those of the 64-bit load's counts; the 32-bit
 # load rows run under qemu-i386, so they have BENCH_LOAD32_ROUNDS (default 20)
 # rounds or BENCH_LOAD32_SECONDS (default 60) of timing in all, whichever ends
 # first.
@@ -27,6 +28,7 @@ plain32_rounds=${BENCH_PLAIN32_ROUNDS:-5}
 plain32_seconds=${BENCH_PLAIN32_SECONDS:-300}
 action_rounds=${BENCH_ACTION_ROUNDS:-20}
 wait_seconds=${BENCH_WAIT_SECONDS:-10}
+count_rounds=${BENCH_COUNT_ROUNDS:-3000}
 out=$root/build/bench
 mkdir -p "$out"
 rm -f "$out"/*.tsv "$out/wine.log"
@@ -34,7 +36,8 @@ rm -f "$out"/*.tsv "$out/wine.log"
 echo "bench: building the 64-bit library and hosts, the PE32 and its hosts" >&2
 cmake --preset win64 >/dev/null && cmake --build --preset win64 --target bench_host >/dev/null
 cmake --preset win32 >/dev/null && cmake --build --preset win32 --target load_host script_host >/dev/null
-# The copies the load rows take apart: page-aligned, without an entry point.
+# The copies the load rows take apart: page-aligned, without an entry point,
+# and the steps of the load's counts.
 for width in 32 64; do
     python3 tests/bench/load_variants.py "$out/variants$width" build/win$width/Rovendal.dll \
         build/win$width/tests/wine/bench/floor.dll
@@ -62,6 +65,10 @@ stages() {
     local v64=$out/variants64 v32=$out/variants32
     stage load64 180 "$WINE64" "$bin64/load_host.exe" "$1/build/win64/Rovendal.dll" "$bin64/floor.dll" "$2" 60 \
         "$v64/Rovendal-aligned.dll" "$v64/floor-aligned.dll" "$v64/Rovendal-noentry.dll" &&
+    stage counts64 $((${11} / 20 + 120)) "$WINE64" "$bin64/load_counts.exe" "${11}" \
+        "library=$1/build/win64/Rovendal.dll" "trimmed=$v64/Rovendal-trimmed.dll" \
+        "trimmed-aligned=$v64/Rovendal-trimmed-aligned.dll" "floor-imports=$bin64/floor-imports.dll" \
+        "floor=$bin64/floor.dll" "writable-imports=$v64/Rovendal-writable-imports.dll" &&
     stage plain $((${8} + 300)) "$WINE64" "$bin64/script_host.exe" "$1/build/win64/Rovendal.dll" "$bin64" "$3" "${8}" &&
     stage replayed $((${8} + 300)) "$WINE64" "$bin64/script_host.exe" "$1/build/win64/Rovendal.dll" "$bin64" \
         "$3" "${8}" replay &&
@@ -82,7 +89,7 @@ export -f stages
 export out
 scripts/wine-env.sh run bash -c 'stages "$@"' bench "$root" "$load_rounds" "$plain_rounds" \
     "$action_rounds" "$wait_seconds" "$load32_rounds" "$load32_seconds" "$plain_seconds" "$plain32_rounds" \
-    "$plain32_seconds" 2> >(tee "$out/wine.log" >&2) ||
+    "$plain32_seconds" "$count_rounds" 2> >(tee "$out/wine.log" >&2) ||
     { echo "bench: the Wine runs failed (see $out/wine.log)" >&2; exit 1; }
 
 python3 - "$out" build/win32/Rovendal.dll <<'PY'
@@ -125,6 +132,34 @@ table('Where the load goes: page-aligned, both libraries with each section at a 
       'loaded while its preferred base is taken, against at its base (same medians and spreads)',
       ['width', 'row', 'first us', 'second us'] + spread + ['rounds'],
       [[w] + r for w in loads for r in loads[w].values() if r[0] != 'load+unload'])
+steps = {r[0]: r for r in rows('counts64')}
+STEPS = (('library', 'the library as built', ''),
+         ('trimmed', 'without its exception, resource and relocation tables and their sections',
+          'three sections the floor has none of, each read, protected and freed'),
+         ('trimmed-aligned', 'that copy page-aligned as well', "Wine's section reads"),
+         ('floor-imports', "the floor with the library's imports", "the rest: the library's code and data, "
+          'mapped, beyond the floor\'s'),
+         ('floor', 'the floor', 'binding the library\'s imports rather than five'))
+if all(k in steps for k, _, _ in STEPS):
+    chain = [[text, steps[k][1], steps[k][2], steps[k][3],
+              f'{float(steps[STEPS[i - 1][0]][2]) - float(steps[k][2]):.0f}' if i else '-', why]
+             for i, (k, text, why) in enumerate(STEPS)]
+    table(f'Where the 64-bit load goes, by counts (tests/bench/load_counts.cpp, {steps["floor"][4]}, libraries '
+          'taking turns; per load + unload, msi.dll held): each step from the library as built to the floor '
+          'takes one part away, and the steps add up to the library\'s excess',
+          ['step', 'page faults', 'processor us', 'wall us', 'step us', 'what the step takes away'], chain)
+    excess = float(steps['library'][2]) - float(steps['floor'][2])
+    shares = ', '.join(f'{row[5].split(",")[0].split(":")[0]} {100 * float(row[4]) / excess:.0f} %'
+                       for row in chain[1:]) if excess > 0 else ''
+    print(f'  the library\'s excess: {excess:.0f} us of processor time per load, '
+          f'{float(steps["library"][1]) - float(steps["floor"][1]):.0f} page faults' + (f'; {shares}' if shares else ''))
+    if 'writable-imports' in steps:
+        print(f'  beside it, the library with its import table writable: '
+              f'{float(steps["library"][2]) - float(steps["writable-imports"][2]):.0f} us less, the loader lifting '
+              'a read-only table\'s protection to bind it and putting it back, which the floors (linked as the '
+              'library is) pay too')
+else:
+    table('Where the 64-bit load goes, by counts', ['step'], [])
 for w, found in loads.items():
     own, aligned = found.get('load+unload'), found.get('page-aligned')
     if not own or own[3] == '-':

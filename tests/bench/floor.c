@@ -7,18 +7,33 @@
    Built again with FLOOR_LOADS naming one of the optional libraries (msi.dll,
    version.dll, wininet.dll): its export then loads that library from the
    system folder by its full path and frees it, as an entry that needs it does,
-   so an entry is compared with a floor that pays for the same library. */
+   so an entry is compared with a floor that pays for the same library.
+
+   Built again from floor_imports.py's source, which defines FLOOR_IMPORTS as
+   every function the 64-bit Rovendal.dll imports: floor-imports.dll then
+   binds all of them, so against the floor it is what binding the library's
+   imports costs. */
 #include <windows.h>
 #include <shellapi.h>
 
 volatile int never; /* keeps the imports without calling them */
+#ifdef FLOOR_IMPORTS
+/* Each read from its import-table slot (x86-64's __imp_ name) relative to
+   the code: no header has to declare it, and no pointer to relocate gives
+   this floor a section the others have none of. */
+#define FLOOR_IMPORT(name) __asm__ volatile("movq __imp_" #name "(%%rip), %%rax" ::: "rax");
+#endif
 
 int __stdcall Floor(void) {
     if (never) {
+#ifdef FLOOR_IMPORTS
+        FLOOR_IMPORTS
+#else
         RegCloseKey(0);
         CharUpperA(0);
         GetStockObject(0);
         ShellExecuteA(0, 0, 0, 0, 0, 0);
+#endif
     }
 #ifdef FLOOR_LOADS
     {
@@ -31,7 +46,7 @@ int __stdcall Floor(void) {
             if (library != NULL) FreeLibrary(library);
         }
     }
-#else
+#elif !defined FLOOR_IMPORTS
     if (never) GetLastError();
 #endif
     return 0;
