@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 #include <wininet.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,7 @@ enum Fn {
     kLoadLibrary, kLoadLibraryEx, kFindExport, kFreeLibrary,
     kThreadId, kProcessId, kCurrentProcess, kTickCount, kModuleHandle, kWindowsDir, kFileInformation,
     kSnapshot, kFirstProcess, kNextProcess, kWideToMultiByte, kDeviceControl, kInternalWindowText,
+    kMultiByteToWide, kOpenBelow,
 };
 
 std::vector<Recorded> g_calls;
@@ -61,7 +63,9 @@ REAL(LoadLibraryA); REAL(LoadLibraryExA); REAL(GetProcAddress); REAL(FreeLibrary
 REAL(GetCurrentThreadId); REAL(GetCurrentProcessId); REAL(GetCurrentProcess); REAL(GetTickCount);
 REAL(GetModuleHandleA); REAL(GetSystemWindowsDirectoryA); REAL(GetFileInformationByHandle);
 REAL(CreateToolhelp32Snapshot); REAL(Process32First); REAL(Process32Next); REAL(WideCharToMultiByte);
-REAL(DeviceIoControl); REAL(InternalGetWindowText);
+REAL(DeviceIoControl); REAL(InternalGetWindowText); REAL(MultiByteToWideChar);
+// Found by name in ntdll, which every process has mapped: never imported.
+REAL(NtOpenFile);
 #undef REAL
 
 // --- the recorders: each notes its call, then makes it -------------------------
@@ -366,6 +370,23 @@ int WINAPI W_InternalGetWindowText(HWND w, LPWSTR text, int n) {
     Add({kInternalWindowText, "", "", false, U(w), 0, static_cast<uint32_t>(n)});
     return r_InternalGetWindowText(w, text, n);
 }
+int WINAPI W_MultiByteToWideChar(UINT page, DWORD flags, LPCCH text, int n, LPWSTR out, int out_n) {
+    const size_t bytes = text == nullptr ? 0 : n < 0 ? std::strlen(text) + 1 : static_cast<size_t>(n);
+    Add({kMultiByteToWide, text ? std::string(text, bytes) : "", "", false, 0, 0, page, flags,
+         static_cast<uint32_t>(out_n)});
+    return r_MultiByteToWideChar(page, flags, text, n, out, out_n);
+}
+// The name is kept as its bytes (counted, no terminator); the folder it is
+// opened below is a handle an earlier call gave, mapped in the replay.
+NTSTATUS NTAPI W_NtOpenFile(PHANDLE file, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes, PIO_STATUS_BLOCK io,
+                            ULONG sharing, ULONG options) {
+    NTSTATUS s = r_NtOpenFile(file, access, attributes, io, sharing, options);
+    const UNICODE_STRING* name = attributes ? attributes->ObjectName : nullptr;
+    Add({kOpenBelow, name && name->Buffer ? std::string(reinterpret_cast<const char*>(name->Buffer), name->Length) : "",
+         "", false, attributes ? U(attributes->RootDirectory) : 0, s >= 0 ? U(*file) : 0, access, sharing, options,
+         attributes ? static_cast<uint32_t>(attributes->Attributes) : 0});
+    return s;
+}
 
 // The binding of the libraries an entry loads while it runs: recorded and made
 // again like any other call. A function found by name that this recorder does
@@ -434,7 +455,8 @@ const Import kImports[] = {
     IMPORT("kernel32.dll", GetFileInformationByHandle), IMPORT("kernel32.dll", CreateToolhelp32Snapshot),
     IMPORT("kernel32.dll", Process32First), IMPORT("kernel32.dll", Process32Next),
     IMPORT("kernel32.dll", WideCharToMultiByte), IMPORT("kernel32.dll", DeviceIoControl),
-    IMPORT("user32.dll", InternalGetWindowText),
+    IMPORT("user32.dll", InternalGetWindowText), IMPORT("kernel32.dll", MultiByteToWideChar),
+    IMPORT("ntdll.dll", NtOpenFile),
 };
 #undef IMPORT
 
@@ -782,6 +804,32 @@ void Replay(const std::vector<Recorded>& calls, MSIHANDLE session) {
         case kInternalWindowText:
             r_InternalGetWindowText(reinterpret_cast<HWND>(c.handle), wide, std::min<int>(static_cast<int>(c.n1), 32768));
             break;
+        case kMultiByteToWide:
+            r_MultiByteToWideChar(c.n1, c.n2, c.s1.data(), static_cast<int>(c.s1.size()), wide,
+                                  std::min<int>(static_cast<int>(c.n3), 32768));
+            break;
+        // A handle the library did not get is not kept: closed at once when
+        // this open alone succeeds, and 0 to the later calls when only the
+        // library's did, so no handle of the host's is closed in its place.
+        case kOpenBelow: {
+            const size_t bytes = std::min(c.s1.size(), sizeof wide - sizeof(WCHAR));
+            std::memcpy(wide, c.s1.data(), bytes);
+            UNICODE_STRING name = {static_cast<USHORT>(bytes), static_cast<USHORT>(bytes), wide};
+            OBJECT_ATTRIBUTES attributes = {};
+            attributes.Length = sizeof attributes;
+            attributes.RootDirectory = reinterpret_cast<HANDLE>(mapped(c.handle));
+            attributes.ObjectName = &name;
+            attributes.Attributes = c.n4;
+            IO_STATUS_BLOCK io = {};
+            HANDLE h = nullptr;
+            const bool opened = r_NtOpenFile(&h, c.n1, &attributes, &io, c.n2, c.n3) >= 0;
+            if (c.out != 0) {
+                handles[c.out] = opened ? U(h) : 0;
+            } else if (opened) {
+                r_CloseHandle(h);
+            }
+            break;
+        }
         case kLoadLibrary: handles[c.out] = U(r_LoadLibraryA(c.s1.c_str())); break;
         case kLoadLibraryEx: handles[c.out] = U(r_LoadLibraryExA(c.s1.c_str(), nullptr, c.n1)); break;
         case kFindExport:

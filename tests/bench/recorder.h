@@ -33,9 +33,10 @@ struct Recording {
 
 // Points every import of the library at a recorder or a counter. Its
 // GetProcAddress import is among them: the functions of msi.dll, version.dll
-// and wininet.dll, which the library binds while it runs, are handed out as
-// their recorders, and any other function found by name behind a counter. The
-// host holds those three libraries, so the calls replayed later reach them.
+// and wininet.dll, which the library binds while it runs, and of ntdll, which
+// every process has mapped, are handed out as their recorders, and any other
+// function found by name behind a counter. The host holds those three
+// libraries, so the calls replayed later reach them.
 // Gives the libraries it could not reach this way, empty when none: a
 // recording that missed their calls would flatter the library.
 std::string StartRecording(HMODULE library);
