@@ -133,29 +133,32 @@ table('Where the load goes: page-aligned, both libraries with each section at a 
       ['width', 'row', 'first us', 'second us'] + spread + ['rounds'],
       [[w] + r for w in loads for r in loads[w].values() if r[0] != 'load+unload'])
 steps = {r[0]: r for r in rows('counts64')}
-STEPS = (('library', 'the library as built', ''),
+# Each step: its label in counts64.tsv, what the copy is, and what the step
+# from the one above takes away (its name in the shares, then more words).
+STEPS = (('library', 'the library as built', '', ''),
          ('trimmed', 'without its exception, resource and relocation tables and their sections',
-          'three sections the floor has none of, each read, protected and freed'),
-         ('trimmed-aligned', 'that copy page-aligned as well', "Wine's section reads"),
-         ('floor-imports', "the floor with the library's imports", "the rest: the library's code and data, "
-          'mapped, beyond the floor\'s'),
-         ('floor', 'the floor', 'binding the library\'s imports rather than five'))
-if all(k in steps for k, _, _ in STEPS):
+          'three sections the floor has none of', ', each read, protected and freed'),
+         ('trimmed-aligned', 'that copy page-aligned as well', "Wine's section reads", ''),
+         ('floor-imports', "the floor with the library's imports", 'the rest',
+          ": the library's code and data, mapped, beyond the floor's"),
+         ('floor', 'the floor', "binding the library's imports rather than five", ''))
+if all(k in steps for k, _, _, _ in STEPS):
+    cpu = lambda k: float(steps[k][2])
     chain = [[text, steps[k][1], steps[k][2], steps[k][3],
-              f'{float(steps[STEPS[i - 1][0]][2]) - float(steps[k][2]):.0f}' if i else '-', why]
-             for i, (k, text, why) in enumerate(STEPS)]
+              f'{cpu(STEPS[i - 1][0]) - cpu(k):.0f}' if i else '-', share + more]
+             for i, (k, text, share, more) in enumerate(STEPS)]
     table(f'Where the 64-bit load goes, by counts (tests/bench/load_counts.cpp, {steps["floor"][4]}, libraries '
           'taking turns; per load + unload, msi.dll held): each step from the library as built to the floor '
           'takes one part away, and the steps add up to the library\'s excess',
           ['step', 'page faults', 'processor us', 'wall us', 'step us', 'what the step takes away'], chain)
-    excess = float(steps['library'][2]) - float(steps['floor'][2])
-    shares = ', '.join(f'{row[5].split(",")[0].split(":")[0]} {100 * float(row[4]) / excess:.0f} %'
-                       for row in chain[1:]) if excess > 0 else ''
+    excess = cpu('library') - cpu('floor')
+    shares = ', '.join(f'{share} {100 * (cpu(STEPS[i - 1][0]) - cpu(k)) / excess:.0f} %'
+                       for i, (k, _, share, _) in enumerate(STEPS) if i) if excess > 0 else ''
     print(f'  the library\'s excess: {excess:.0f} us of processor time per load, '
           f'{float(steps["library"][1]) - float(steps["floor"][1]):.0f} page faults' + (f'; {shares}' if shares else ''))
     if 'writable-imports' in steps:
         print(f'  beside it, the library with its import table writable: '
-              f'{float(steps["library"][2]) - float(steps["writable-imports"][2]):.0f} us less, the loader lifting '
+              f'{cpu("library") - cpu("writable-imports"):.0f} us less, the loader lifting '
               'a read-only table\'s protection to bind it and putting it back, which the floors (linked as the '
               'library is) pay too')
 else:
