@@ -85,8 +85,9 @@ def writable_imports(data):
 
 def without_floorless_tables(data):
     """The exception, resource and relocation tables cleared from the header
-    and their sections dropped. Those must be the last sections and hold
-    nothing else, or the copy would not be the same image without them."""
+    and their sections dropped. Those must be the image's last sections, as
+    lld lays them out: a table in a section the image keeps is refused, and a
+    trailing section is dropped whole once it holds one of them."""
     opt, dirs, _, count = headers(data)
     out = bytearray(data)
     ranges = []
