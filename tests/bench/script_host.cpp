@@ -174,6 +174,22 @@ const char* WhyItWouldWait(const calls::Entry& e) {
     return "not timed: it may wait, and this host knows no staging that ends it at once";
 }
 
+// The plain entries, which both rows walk in the entry list's order.
+size_t PlainEntryCount() {
+    size_t total = 0;
+    for (const calls::Entry& e : calls::kEntries) total += rov::IsCustomAction(e) ? 0 : 1;
+    return total;
+}
+
+// The next plain entry's turn in a row: its progress line, and false, with
+// the entry's own line saying why, when it would wait.
+bool TakeTurn(const char* row, const calls::Entry& e, size_t* done, size_t total) {
+    bench::Progress(row, ++*done, total, e.export_name);
+    const char* why = WhyItWouldWait(e);
+    if (why != nullptr) std::printf("%s\t-\t-\t-\t-\t-\t%s\n", e.export_name, why);
+    return why == nullptr;
+}
+
 // --- the calls ---------------------------------------------------------------------------
 
 void Call(FARPROC f, const calls::Entry& e) {
@@ -280,17 +296,11 @@ int Replayed(const char* library, const char* floor, const calls::Entry& floor_e
         std::printf("FAIL: cannot hold msi.dll, version.dll and wininet.dll\n");
         return 1;
     }
-    size_t total = 0;
-    for (const calls::Entry& e : calls::kEntries) total += rov::IsCustomAction(e) ? 0 : 1;
+    const size_t total = PlainEntryCount();
     const double share_us = budget_us / static_cast<double>(total);
     size_t done = 0;
     for (const calls::Entry& e : calls::kEntries) {
-        if (rov::IsCustomAction(e)) continue;
-        bench::Progress("plain, replayed", ++done, total, e.export_name);
-        if (const char* why = WhyItWouldWait(e)) {
-            std::printf("%s\t-\t-\t-\t-\t-\t%s\n", e.export_name, why);
-            continue;
-        }
+        if (rov::IsCustomAction(e) || !TakeTurn("plain, replayed", e, &done, total)) continue;
         host::HostEnter(e.export_name);
         HMODULE m = LoadLibraryA(library);
         FARPROC f = m != nullptr ? GetProcAddress(m, e.export_name) : nullptr;
@@ -435,17 +445,11 @@ int main(int argc, char** argv) {
 #ifdef _WIN64
     if (replay) return Replayed(library, copies.copy(1), floor_entry, rounds, budget_us);
 #endif
-    size_t total = 0;
-    for (const calls::Entry& e : calls::kEntries) total += rov::IsCustomAction(e) ? 0 : 1;
+    const size_t total = PlainEntryCount();
     const double share_us = budget_us / static_cast<double>(total);
     size_t done = 0;
     for (const calls::Entry& e : calls::kEntries) {
-        if (rov::IsCustomAction(e)) continue;
-        bench::Progress("plain", ++done, total, e.export_name);
-        if (const char* why = WhyItWouldWait(e)) {
-            std::printf("%s\t-\t-\t-\t-\t-\t%s\n", e.export_name, why);
-            continue;
-        }
+        if (rov::IsCustomAction(e) || !TakeTurn("plain", e, &done, total)) continue;
         host::HostEnter(e.export_name);
         double took = 0;
         const int loads = Probe(library, e, &took);
