@@ -9,14 +9,14 @@
 
 namespace wstage {
 
-bool RunProgram(const std::string& command, DWORD limit_ms, DWORD* exit_code)
+bool RunProgram(const std::string& command, DWORD limit_ms, DWORD* exit_code, bool inherit_handles)
 {
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     std::vector<char> line(command.begin(), command.end());
     line.push_back(0);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, inherit_handles, 0, nullptr, nullptr, &si, &pi))
         return false;
     DWORD waited = WaitForSingleObject(pi.hProcess, limit_ms);
     if (waited != WAIT_OBJECT_0)

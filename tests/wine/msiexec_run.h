@@ -1,5 +1,5 @@
 // Running programs and the Windows Installer from a test program (install_check,
-// package_install, nsis_check): msiexec started and waited for, its verbose log
+// package_install, nsis_check; scenario_runner starts its children here): msiexec started and waited for, its verbose log
 // read, and installer processes left behind ended.
 #pragma once
 
@@ -15,8 +15,11 @@ namespace wstage {
 const DWORD kInstallMs = 120000;
 
 // Runs a command line and waits up to limit_ms for it (then ends it):
-// false when it could not start or did not finish, else *exit_code is its exit code.
-bool RunProgram(const std::string& command, DWORD limit_ms, DWORD* exit_code);
+// false when it could not start (*exit_code untouched) or did not finish,
+// else *exit_code is its exit code. inherit_handles hands the program this
+// one's inheritable handles (its standard output, for a child that prints
+// its own line).
+bool RunProgram(const std::string& command, DWORD limit_ms, DWORD* exit_code, bool inherit_handles = false);
 
 // An installation: RunProgram with kInstallMs.
 inline bool Run(const std::string& command, DWORD* exit_code)

@@ -53,6 +53,7 @@
 #include "entry_calls.h"
 #include "host/installer_property.h"
 #include "host_util.h"
+#include "msiexec_run.h"
 #include "page_catch.h"
 #include "platform/bound_libraries.h"
 #include "image_checks.h"
@@ -281,19 +282,10 @@ Outcome RunInChild(const std::string& dll, const std::string& package, const scn
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof self);
     std::string command = "\"" + std::string(self) + "\" \"" + dll + "\" \"" + package + "\" --one " + s.name;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    const DWORD kNotStarted = 0xFFFFFFFF;
+    DWORD code = kNotStarted;
+    if (!wstage::RunProgram(command, kChildMs, &code, true) && code == kNotStarted)
         return {Outcome::fail, "cannot start a process for it"};
-    DWORD code = 1;
-    if (WaitForSingleObject(pi.hProcess, kChildMs) != WAIT_OBJECT_0)
-        TerminateProcess(pi.hProcess, 1);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
     return {code == 0 ? Outcome::pass : code == 2 ? Outcome::skip : Outcome::fail, ""};
 }
 
