@@ -73,27 +73,12 @@ double FirstSide(const Row& row) {
 
 bool Time(const Row& row, int rounds, double budget_us) {
     bench::Rounds timed;
-    const double start = bench::Now();
-    int done = 0;
-    for (; done < rounds && (done == 0 || bench::Now() - start < budget_us); ++done) {
-        host::HostEnter(row.name);
-        bench::Round round;
-        for (int i = 0; i < kPairsPerRound; ++i) {
-            double own, base;
-            if (i % 2 == 0) {
-                own = FirstSide(row);
-                base = LoadUnload(row.second);
-            } else {
-                base = LoadUnload(row.second);
-                own = FirstSide(row);
-            }
-            round.Add(own, base);
-        }
-        if (round.Failed()) {
-            std::printf("%s\t-\t-\t-\t-\t-\tstopped loading\n", row.name);
-            return false;
-        }
-        timed.Add(round);
+    const int done = bench::TimeRounds(
+        row.name, kPairsPerRound, rounds, budget_us, [&] { return FirstSide(row); },
+        [&] { return LoadUnload(row.second); }, &timed);
+    if (done < 0) {
+        std::printf("%s\t-\t-\t-\t-\t-\tstopped loading\n", row.name);
+        return false;
     }
     char note[256];
     std::snprintf(note, sizeof note, "%s%s%d rounds of %d", row.note, row.note[0] ? "; " : "", done, kPairsPerRound);

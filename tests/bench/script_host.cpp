@@ -51,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <limits>
 
 #include "catalogue_data.h"
 #include "entry_calls.h"
@@ -229,37 +230,17 @@ int Probe(const char* dll, const calls::Entry& e, double* took_us) {
     return static_cast<int>(g_loaded);
 }
 
-// Times one entry in rounds of pairs, the library's side against the floor's,
-// each side first in every other pair, until rounds are done or share_us is
-// spent (one round at least). The number of rounds run, or -1 when a side
-// stopped loading (said on a FAIL line).
+// Times one entry in rounds of pairs (bench::TimeRounds), the library's side
+// against the floor's, as many pairs a round as last about kRoundUs. The
+// number of rounds run, or -1 when a side stopped loading (said on a FAIL
+// line).
 template <typename Own, typename Base>
 int TimeRounds(const calls::Entry& e, double took, int rounds, double share_us, Own own_side, Base base_side,
                bench::Rounds* timed, int* pairs_out) {
     const int pairs = std::max(1, std::min(kMostPairsPerRound, static_cast<int>(kRoundUs / (2 * took + 1))));
     *pairs_out = pairs;
-    const double start = bench::Now();
-    int r = 0;
-    for (; r < rounds && (r == 0 || bench::Now() - start < share_us); ++r) {
-        host::HostEnter(e.export_name);
-        bench::Round round;
-        for (int i = 0; i < pairs; ++i) {
-            double own, base;
-            if ((r * pairs + i) % 2 == 0) {
-                own = own_side();
-                base = base_side();
-            } else {
-                base = base_side();
-                own = own_side();
-            }
-            round.Add(own, base);
-        }
-        if (round.Failed()) {
-            std::printf("FAIL %s: the library or its floor stopped loading\n", e.export_name);
-            return -1;
-        }
-        timed->Add(round);
-    }
+    const int r = bench::TimeRounds(e.export_name, pairs, rounds, share_us, own_side, base_side, timed);
+    if (r < 0) std::printf("FAIL %s: the library or its floor stopped loading\n", e.export_name);
     return r;
 }
 
@@ -328,18 +309,12 @@ int Replayed(const char* library, const char* floor, const calls::Entry& floor_e
         bench::Rounds alone;
         m = LoadLibraryA(library);
         f = m != nullptr ? GetProcAddress(m, e.export_name) : nullptr;
-        for (int i = 0; f != nullptr && i < r; ++i) {
-            host::HostEnter(e.export_name);
-            bench::Round round;
-            for (int j = 0; j < kMostPairsPerRound; ++j) {
-                double t0 = bench::Now();
-                if (j % 2 == 0) Call(f, e); else bench::Replay(recorded.calls, 0);
-                double t1 = bench::Now();
-                if (j % 2 == 0) bench::Replay(recorded.calls, 0); else Call(f, e);
-                double t2 = bench::Now();
-                round.Add(j % 2 == 0 ? t1 - t0 : t2 - t1, j % 2 == 0 ? t2 - t1 : t1 - t0);
-            }
-            alone.Add(round);
+        if (f != nullptr) {
+            bench::TimeRounds(
+                e.export_name, kMostPairsPerRound, r, std::numeric_limits<double>::infinity(),
+                [&] { const double t = bench::Now(); Call(f, e); return bench::Now() - t; },
+                [&] { const double t = bench::Now(); bench::Replay(recorded.calls, 0); return bench::Now() - t; },
+                &alone);
         }
         if (m != nullptr) FreeLibrary(m);
         // Below a microsecond a side, the ratio is the clock's grain.

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "host_util.h"
+
 namespace bench {
 
 inline double Now() {
@@ -82,6 +84,36 @@ struct Rounds {
         std::fflush(stdout);
     }
 };
+
+// Rounds of `pairs` pairs, the own side against the base side (each a time
+// in microseconds, below 0 when it failed), each side first in every other
+// pair, until `rounds` are done or budget_us is spent (one round at least).
+// Each round is announced to the hosts' watcher under name. The rounds run,
+// or -1 when a side failed.
+template <typename Own, typename Base>
+int TimeRounds(const char* name, int pairs, int rounds, double budget_us, Own own_side, Base base_side,
+               Rounds* timed) {
+    const double start = Now();
+    int r = 0;
+    for (; r < rounds && (r == 0 || Now() - start < budget_us); ++r) {
+        host::HostEnter(name);
+        Round round;
+        for (int i = 0; i < pairs; ++i) {
+            double own, base;
+            if ((r * pairs + i) % 2 == 0) {
+                own = own_side();
+                base = base_side();
+            } else {
+                base = base_side();
+                own = own_side();
+            }
+            round.Add(own, base);
+        }
+        if (round.Failed()) return -1;
+        timed->Add(round);
+    }
+    return r;
+}
 
 // One progress line on standard error, so a run that stops names where.
 inline void Progress(const char* stage, size_t done, size_t total, const char* name) {
