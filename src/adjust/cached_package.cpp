@@ -26,8 +26,9 @@ const char kReducedUiLevel[] = "4";
 }  // namespace
 
 uint32_t body::RemoveBinFile(plat::InstallerHandle session) {
+    rov::PropertySource properties(session, rov::reader::RemoveBinFile);
     char path[plat::kMaxPath];
-    if (!rov::ReadProperty(session, rov::reader::RemoveBinFile, "INSTALLDIR", path, sizeof(path))) return 0;
+    if (!properties.Read("INSTALLDIR", path, sizeof(path))) return 0;
     // An empty or relative folder would delete below the current folder, and
     // one without its final backslash in a sibling folder.
     if (!rov::IsAppendableFolder(path)) return 0;
@@ -42,14 +43,14 @@ uint32_t body::RemoveBinFile(plat::InstallerHandle session) {
     // token could not; where even that fails there is nobody to ask (the box
     // would open on a desktop nobody sees) and no property the package could
     // still read.
-    if (rov::RunsFromData(session, rov::reader::RemoveBinFile)) return 0;
+    if (properties.RunsFromData()) return 0;
 
     rov::WriteProperty(session, "QKPVBinExists", "1");
     // Below Reduced UI the box would wait, unseen, for ever and the
     // installation with it; the property alone tells the package. A level that
     // cannot be read is taken as one nobody answers.
     char ui_level[8];
-    bool asks = rov::ReadProperty(session, rov::reader::RemoveBinFile, "UILevel", ui_level, sizeof(ui_level)) &&
+    bool asks = properties.Read("UILevel", ui_level, sizeof(ui_level)) &&
                 (rov::TextEqual(ui_level, kFullUiLevel) || rov::TextEqual(ui_level, kReducedUiLevel));
     if (!asks) return 0;
     // Room for the message with any path that fits the path limit: the user

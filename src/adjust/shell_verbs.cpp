@@ -107,8 +107,9 @@ uint32_t body::PowerPointShellExtInstall(plat::InstallerHandle session) {
     // a folder that then passes the path limit makes a command that does not fit.
     char folder[kCommandCapacity + 1];
     char product_version[kVersionCapacity];
-    if (!rov::ReadProperty(session, rov::reader::PowerPointShellExtInstall, "INSTALLDIR", folder, kCommandCapacity)) return 0;
-    if (!rov::ReadProperty(session, rov::reader::PowerPointShellExtInstall, "ProductVersion", product_version, sizeof(product_version))) return 0;
+    rov::PropertySource properties(session, rov::reader::PowerPointShellExtInstall);
+    if (!properties.Read("INSTALLDIR", folder, kCommandCapacity)) return 0;
+    if (!properties.Read("ProductVersion", product_version, sizeof(product_version))) return 0;
     // An empty or relative folder would point the verbs at a launcher below
     // whatever folder Explorer's process has current when a user picks one.
     if (!rov::IsAbsoluteFolder(folder)) return 0;

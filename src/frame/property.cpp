@@ -30,31 +30,20 @@ bool ReadWhole(plat::InstallerHandle session, const char* name, char* buffer, ui
     return true;
 }
 
-enum class Source { kInstallation, kData, kNoValue };
-
-// CustomActionData into data, and whose it is. Data too long to read whole
-// cannot be told from this entry's: it gives no value rather than letting the
-// properties of the installation stand in for it.
-Source ReadData(plat::InstallerHandle session, const PropertyReader& entry, char* data) {
-    uint32_t count = kDataBuffer;
-    uint32_t result = plat::GetProperty(session, kDataProperty, data, &count);
-    if (result == plat::kErrMoreData || (result == plat::kErrSuccess && count >= kDataBuffer)) return Source::kNoValue;
-    if (result != plat::kErrSuccess) return Source::kInstallation;
-    data[count] = '\0';
-    char* end = data;
-    while (*end != '\0' && *end != kSeparator) ++end;
-    char kept = *end;
-    *end = '\0';
-    bool own = data[0] != '\0' && TextEqual(data, entry.name);
-    *end = kept;
-    return own ? Source::kData : Source::kInstallation;
+// The index of name among the entry's data fields, or -1.
+int FieldIndex(const PropertyReader& entry, const char* name) {
+    int index = 0;
+    for (const char* f = entry.data_fields; *f != '\0'; f += TextLength(f) + 1, ++index) {
+        if (TextEqual(f, name)) return index;
+    }
+    return -1;
 }
 
-// The value of name in the entry's own data (cut into its fields in place),
-// or nullptr when there is none or the data is not exactly the entry's
+// The entry's own data cut into its fields in place, each value into
+// values; false, values left null, when the data is not exactly the entry's
 // fields, each once.
-const char* FindValue(char* data, const PropertyReader& entry, const char* name) {
-    const char* found = nullptr;
+bool CutFields(char* data, const PropertyReader& entry, const char** values) {
+    const char* found[PropertySource::kMostFields] = {};
     uint32_t seen = 0;
     char* p = data + TextLength(entry.name);
     while (*p == kSeparator) {
@@ -64,34 +53,55 @@ const char* FindValue(char* data, const PropertyReader& entry, const char* name)
         for (; *p != '\0' && *p != kSeparator; ++p) {
             if (*p == kSplit && split == nullptr) split = p;
         }
-        if (split == nullptr || split == field) return nullptr;
+        if (split == nullptr || split == field) return false;
         *split = '\0';
-        uint32_t bit = 1;
-        const char* f = entry.data_fields;
-        while (*f != '\0' && !TextEqual(f, field)) {
-            f += TextLength(f) + 1;
-            bit <<= 1;
-        }
-        if (*f == '\0' || (seen & bit) != 0) return nullptr;
-        seen |= bit;
-        if (TextEqual(field, name)) found = split + 1;
+        const int index = FieldIndex(entry, field);
+        if (index < 0 || index >= static_cast<int>(PropertySource::kMostFields) || (seen & (1u << index)) != 0)
+            return false;
+        seen |= 1u << index;
+        found[index] = split + 1;
     }
     for (const char* f = entry.data_fields; *f != '\0'; f += TextLength(f) + 1, seen >>= 1) {
-        if ((seen & 1u) == 0) return nullptr;
+        if ((seen & 1u) == 0) return false;
     }
-    return found;
+    for (uint32_t i = 0; i < PropertySource::kMostFields; ++i) values[i] = found[i];
+    return true;
 }
 
 }  // namespace
 
-bool ReadProperty(plat::InstallerHandle session, const PropertyReader& entry, const char* name, char* buffer,
-                  uint32_t capacity) {
+// CustomActionData into data_, and whose it is. Data too long to read whole
+// cannot be told from this entry's: it gives no value rather than letting the
+// properties of the installation stand in for it.
+void PropertySource::Load() {
+    uint32_t count = kDataBuffer;
+    uint32_t result = plat::GetProperty(session_, kDataProperty, data_, &count);
+    if (result == plat::kErrMoreData || (result == plat::kErrSuccess && count >= kDataBuffer)) {
+        source_ = Source::kNoValue;
+        return;
+    }
+    if (result != plat::kErrSuccess) {
+        source_ = Source::kInstallation;
+        return;
+    }
+    data_[count] = '\0';
+    char* end = data_;
+    while (*end != '\0' && *end != kSeparator) ++end;
+    char kept = *end;
+    *end = '\0';
+    bool own = data_[0] != '\0' && TextEqual(data_, entry_.name);
+    *end = kept;
+    source_ = own ? Source::kData : Source::kInstallation;
+    if (own) CutFields(data_, entry_, values_);
+}
+
+bool PropertySource::Read(const char* name, char* buffer, uint32_t capacity) {
     if (capacity == 0) return false;
-    if (TextEqual(name, kDirectProperty)) return ReadWhole(session, name, buffer, capacity);
-    char data[kDataBuffer];
-    Source source = ReadData(session, entry, data);
-    if (source == Source::kInstallation) return ReadWhole(session, name, buffer, capacity);
-    const char* value = source == Source::kData ? FindValue(data, entry, name) : nullptr;
+    if (TextEqual(name, kDirectProperty)) return ReadWhole(session_, name, buffer, capacity);
+    if (source_ == Source::kUnread) Load();
+    if (source_ == Source::kInstallation) return ReadWhole(session_, name, buffer, capacity);
+    const int index = source_ == Source::kData ? FieldIndex(entry_, name) : -1;
+    const char* value = index >= 0 && index < static_cast<int>(kMostFields) ? values_[index] : nullptr;
     if (value == nullptr) {
         buffer[0] = '\0';
         return false;
@@ -100,9 +110,14 @@ bool ReadProperty(plat::InstallerHandle session, const PropertyReader& entry, co
     return TextCopy(buffer, capacity, value);
 }
 
-bool RunsFromData(plat::InstallerHandle session, const PropertyReader& entry) {
-    char data[kDataBuffer];
-    return ReadData(session, entry, data) != Source::kInstallation;
+bool PropertySource::RunsFromData() {
+    if (source_ == Source::kUnread) Load();
+    return source_ != Source::kInstallation;
+}
+
+bool ReadProperty(plat::InstallerHandle session, const PropertyReader& entry, const char* name, char* buffer,
+                  uint32_t capacity) {
+    return PropertySource(session, entry).Read(name, buffer, capacity);
 }
 
 void WriteProperty(plat::InstallerHandle session, const char* name, const char* value) {

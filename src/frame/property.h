@@ -1,6 +1,6 @@
 // Installer properties over fixed buffers.
 //
-// ReadProperty owns the MsiGetPropertyA contract: it is true only when the whole
+// PropertySource (and ReadProperty, one read) owns the MsiGetPropertyA contract: it is true only when the whole
 // value fit into capacity characters (terminator included). A value that does not
 // fit, or a failed read, is reported as false with an empty buffer, which the
 // entries treat like an absent property.
@@ -42,13 +42,42 @@ ROV_PROPERTY_READERS(ROV_DECLARE_READER)
 #undef ROV_DECLARE_READER
 }  // namespace reader
 
+// The properties one call of an entry reads. CustomActionData is asked for
+// once, at the first read that needs it, and cut into the entry's fields
+// then: an entry that reads two properties, or asks RunsFromData as well,
+// does not ask the installer for the data again each time.
+class PropertySource {
+public:
+    PropertySource(plat::InstallerHandle session, const PropertyReader& entry) : session_(session), entry_(entry) {}
+    PropertySource(const PropertySource&) = delete;
+    PropertySource& operator=(const PropertySource&) = delete;
+
+    bool Read(const char* name, char* buffer, uint32_t capacity);
+
+    // The entry runs from its own data (or from data too long to tell whose
+    // it is): a deferred action, which can neither write a property nor
+    // reach the user.
+    bool RunsFromData();
+
+    // Most fields a reader's data may carry (one bit each while it is checked).
+    static const uint32_t kMostFields = 32;
+
+private:
+    enum class Source : uint8_t { kUnread, kInstallation, kData, kNoValue };
+    void Load();
+
+    plat::InstallerHandle session_;
+    const PropertyReader& entry_;
+    Source source_ = Source::kUnread;
+    // The data's value of each of the entry's fields, in data_fields' order,
+    // pointing into data_; all null when the data is not exactly its fields.
+    const char* values_[kMostFields] = {};
+    char data_[ROV_DATA_CAPACITY + 1];
+};
+
+// One property read with a source of its own, for an entry that reads one.
 bool ReadProperty(plat::InstallerHandle session, const PropertyReader& entry, const char* name, char* buffer,
                   uint32_t capacity);
-
-// The entry runs from its own data (or from data too long to tell whose it
-// is): a deferred action, which can neither write a property nor reach the
-// user.
-bool RunsFromData(plat::InstallerHandle session, const PropertyReader& entry);
 
 // Write a finding. The installer's answer is not examined: a failed write is ignored.
 void WriteProperty(plat::InstallerHandle session, const char* name, const char* value);

@@ -68,16 +68,16 @@ Page PresviaPage() {
 }
 
 // A video standard that cannot be read counts as NTSC.
-bool IsPal(plat::InstallerHandle session) {
+bool IsPal(rov::PropertySource& properties) {
     char standard[kVideoStandardCapacity];
-    return rov::ReadProperty(session, rov::reader::ViewNewUserInfoGeneral, "QKPRODUCT", standard, sizeof(standard)) &&
+    return properties.Read("QKPRODUCT", standard, sizeof(standard)) &&
            rov::TextEqualNoCase(standard, "PAL");
 }
 
-Page ProjectPage(plat::InstallerHandle session, const char* project) {
+Page ProjectPage(rov::PropertySource& properties, const char* project) {
     for (const ProjectRow& row : kProjectPages) {
         if (!rov::TextEqualNoCase(project, cat::kProjectId[row.project])) continue;
-        if (row.page == web::kVantyx2NewUserNtsc && IsPal(session)) return web::kVantyx2NewUserPal;
+        if (row.page == web::kVantyx2NewUserNtsc && IsPal(properties)) return web::kVantyx2NewUserPal;
         return row.page;
     }
     return kOtherProject;
@@ -103,8 +103,9 @@ uint32_t body::ViewNewUserInfoLiranova(plat::InstallerHandle) {
 uint32_t body::ViewNewUserInfoGeneral(plat::InstallerHandle session) {
     // A project name too long for its buffer is not cut down to a shorter one
     // that might match: nothing is opened. An unset name reads as empty.
+    rov::PropertySource properties(session, rov::reader::ViewNewUserInfoGeneral);
     char project[kProjectCapacity];
-    if (!rov::ReadProperty(session, rov::reader::ViewNewUserInfoGeneral, "QK_WISE_PROJECT", project, sizeof(project))) return 0;
-    web::OpenPage(ProjectPage(session, project), web::Opening::kThroughExplorer);
+    if (!properties.Read("QK_WISE_PROJECT", project, sizeof(project))) return 0;
+    web::OpenPage(ProjectPage(properties, project), web::Opening::kThroughExplorer);
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "frame/catalogue.h"
+#include "frame/entries.h"
 #include "frame/folder_value.h"
 #include "frame/product.h"
 #include "frame/property.h"
@@ -120,7 +122,43 @@ TEST(RunsFromData, OnlyOnDataNamingTheEntry) {
     for (const Case& c : cases) {
         sim::Machine m;
         m.property("CustomActionData", c.data);
-        EXPECT_EQ(rov::RunsFromData(m.session(), kThing), c.own) << c.data.substr(0, 30);
+        EXPECT_EQ(rov::PropertySource(m.session(), kThing).RunsFromData(), c.own) << c.data.substr(0, 30);
+    }
+}
+
+// Counts the library's asks for one property.
+struct PropertyAsks : sim::Stager {
+    explicit PropertyAsks(const char* name) : name(name) {}
+    void property(sim::Machine&, const std::string& asked, uint32_t) override { count += asked == name ? 1 : 0; }
+    std::string name;
+    int count = 0;
+};
+
+// An entry that reads more than one property, immediate or deferred, asks the
+// installer for CustomActionData once per call, not once per property.
+TEST(PropertySource, AsksForTheDataOncePerCall) {
+    struct Case { const char* what; uint32_t (*entry)(plat::InstallerHandle); std::string data; } cases[] = {
+        {"verbs, immediate", PowerPointShellExtInstall, ""},
+        {"verbs, deferred", PowerPointShellExtInstall,
+         "PowerPointShellExtInstall*INSTALLDIR=C:\\M\\*ProductVersion=2.0"},
+        {"cached package kept", RemoveBinFile, ""},
+        {"project page", ViewNewUserInfoGeneral, ""},
+    };
+    for (const Case& c : cases) {
+        sim::Machine m;
+        m.property("INSTALLDIR", "C:\\M\\").property("ProductVersion", "2.0").property("UILevel", "3");
+        m.property("QK_WISE_PROJECT", cat::kProjectId[cat::WP_VANTYX2BIN_WSI]).property("QKPRODUCT", "PAL");
+        m.property("CustomActionData", c.data);
+        m.key(plat::RegRoot::ClassesRoot, "PowerPoint.Show.12\\shell");
+        // The cached package held open: its delete fails, so the entry goes on
+        // to ask whether it runs deferred and which UI level it has.
+        m.file("C:\\M\\Bin\\inst\\PVBin.msi");
+        m.find_file("C:\\M\\Bin\\inst\\PVBin.msi")->in_use = true;
+        PropertyAsks asks("CustomActionData");
+        m.stager = &asks;
+        c.entry(m.session());
+        m.stager = nullptr;
+        EXPECT_EQ(asks.count, 1) << c.what;
     }
 }
 
