@@ -1,0 +1,86 @@
+"""The README's export table and scheduling lists, spliced between its markers."""
+from .entry_list import ListError
+
+BEGIN = "<!-- entries:begin -->"
+END = "<!-- entries:end -->"
+
+
+def md_list(names):
+    return ", ".join("`%s`" % n for n in names) if names else "—"
+
+
+def form_words(e, by_name):
+    if e.kind != "CA":
+        return "—"
+    if not e.deferred:
+        return "immediate"
+    if e.data:
+        return "deferred, data %s" % md_list(e.data)
+    if e.undoes:
+        return "deferred; the rollback of `%s`" % by_name[e.undoes].export
+    return "deferred"
+
+
+def readme_block(entries):
+    by_name = {e.name: e for e in entries}
+    out = [BEGIN,
+           "| Export | Arguments → result | Form | Reads | Writes | Changes | May block | What it hands back |",
+           "|---|---|---|---|---|---|---|---|"]
+    for e in entries:
+        if e.kind == "CA":
+            call = "installer handle → 0"
+        else:
+            args = "none" if e.texts == 0 else ("text: " if e.texts == 1 else "texts: ") + e.arguments
+            call = "%s → %s" % (args, e.result_words)
+        changes = "—" if e.changes == ["nothing"] else ", ".join(e.changes)
+        out.append("| `%s` | %s | %s | %s | %s | %s | %s | %s |" % (
+            e.export, call, form_words(e, by_name), md_list(e.reads), md_list(e.writes), changes,
+            e.blocks or "—", e.finding))
+    ca = [e for e in entries if e.kind == "CA"]
+    out.append("")
+    out.append("Forms (custom actions go in `InstallExecuteSequence`, by `Sequence=` number; every one also "
+               "keeps its immediate form, `Rovendal_Name`, for packages built with it):")
+    out.append("")
+    for label, chosen in (
+            ("Deferred, as the system (`Rovendal_Name_Deferred`), after the file copy and the registry "
+             "writes (`InstallFiles`, `WriteRegistryValues`), before `InstallFinalize`",
+             [e for e in ca if e.deferred and e.schedule != "before-files"]),
+            ("Deferred, as the system, before the file copy (after `InstallInitialize`)",
+             [e for e in ca if e.deferred and e.schedule == "before-files"]),
+            ("Immediate, in the user's session, before `InstallFinalize` (while the script is written, "
+             "before any file is copied)", [e for e in ca if not e.deferred and e.schedule == "before-files"]),
+            ("Immediate, in the user's session, after `InstallFinalize` (the files are there)",
+             [e for e in ca if not e.deferred and e.schedule == "after-files"]),
+            ("Immediate, anywhere (in the UI sequence too); before `CostFinalize` when a feature or "
+             "component condition reads what it writes", [e for e in ca if not e.deferred and e.schedule == "any"])):
+        out.append("- %s: %s." % (label, md_list([e.export for e in chosen]) if chosen else "none"))
+    data = ["`%s` (%s)" % (e.export, md_list(e.data)) for e in ca if e.data]
+    out.append("- Their data, each set by `Rovendal_Name_Data` (type 51) after `CostFinalize` with a lower "
+               "sequence number than its deferred action: %s." % ", ".join(data))
+    for e in ca:
+        if e.undoes:
+            out.append("- Rollback: `%s` undoes `%s` as `Rovendal_%s_Rollback`, sequenced just before it."
+                       % (e.export, by_name[e.undoes].export, e.undoes))
+    out.append("")
+    out.append("What else to plan for:")
+    out.append("")
+    for label, pick in (
+            ("Need elevation (a custom action: a per-machine installation, where its deferred form runs "
+             "as the system; a plain entry: an elevated script)",
+             lambda e: e.elevated),
+            ("Change the machine even in a quiet installation", lambda e: e.changes != ["nothing"]),
+            ("May keep the installation waiting", lambda e: bool(e.blocks))):
+        chosen = [e.export for e in entries if pick(e)]
+        out.append("- %s: %s." % (label, md_list(chosen) if chosen else "none"))
+    out.append("- Anywhere, any number of times (change nothing, return at once): %s." %
+               md_list([e.export for e in entries if e.harmless]))
+    out.append(END)
+    return "\n".join(out)
+
+
+def splice_readme(text, block):
+    if text.count(BEGIN) != 1 or text.count(END) != 1:
+        raise ListError(0, "the README needs one %s line and one %s line" % (BEGIN, END))
+    head, rest = text.split(BEGIN, 1)
+    tail = rest.split(END, 1)[1]
+    return head + block + tail
