@@ -14,6 +14,11 @@ OUT_DIR receives:
   rovendal.h             the C header for setup authors' own hosts
   Rovendal.wxi           WiX v3 include: the Binary and one CustomAction per custom action
   Rovendal.wxs           the same as a WiX 3 fragment (for candle/light)
+  Rovendal.Binary.wxi    the scheduled forms for wixl and WiX 3: the Binary once,
+  Rovendal.<Name>.wxi    one include per action group with its sequence rows,
+  Rovendal.Detection.wxi and the actions without a place of their own
+  wix4/Rovendal.wxi      the kit for WiX 4 and later (v4 namespace): every action,
+  wix4/Rovendal.wxs      and the fragments that carry their schedule
   Rovendal.nsh           NSIS include: one macro per plain entry
   entries.cmake          the exported names and custom actions as CMake lists
 Each file comes from its own module in tools/entries (entry_list.py reads and

@@ -15,8 +15,9 @@ namespace {
 const char kDataProperty[] = "CustomActionData";
 // Windows hands a deferred action this property itself.
 const char kDirectProperty[] = "ProductCode";
-const char kSeparator = '*';
-const char kSplit = '=';
+// The data's format, shared with the packages that write it (entry_list.h).
+const char kSeparator = ROV_DATA_SEPARATOR;
+const char kSplit = ROV_DATA_SPLIT;
 const uint32_t kDataBuffer = ROV_DATA_CAPACITY + 1;
 
 bool ReadWhole(plat::InstallerHandle session, const char* name, char* buffer, uint32_t capacity) {

@@ -18,19 +18,12 @@
 
 namespace rov {
 
-// What an entry changes on the machine (bits; 0 is nothing).
-enum : uint32_t {
-    kChangesFiles = 1,
-    kChangesRegistry = 2,
-    kChangesWindows = 4,  // shows a message box or closes windows
-    kStartsProgram = 8,
-};
-
 struct EntryInfo {
     const char* export_name;  // "_Name@N"
     const char* name;         // "Name"
     int bytes;
-    const char* kind;    // CA, I16_0, I16_1, I32_0, I32_1, I32_2, TXT_0, TXT_1
+    EntryKind kind;
+    const char* kind_name;  // "CA", "I16_0", ... as the entry list spells it
     const char* reads;   // installer properties, comma-separated ("" none)
     const char* writes;  // installer properties, comma-separated ("" none)
     uint32_t changes;    // kChanges* bits
@@ -40,7 +33,7 @@ struct EntryInfo {
 };
 
 #define ROV_ENTRY_INFO(name, bytes, kind, reads, writes, changes, blocks, deferred, data) \
-    {"_" #name "@" #bytes, #name, bytes, #kind, reads, writes, changes, blocks, deferred, data},
+    {"_" #name "@" #bytes, #name, bytes, EntryKind::kind, #kind, reads, writes, changes, blocks, deferred, data},
 inline constexpr EntryInfo kEntryTable[] = {ROV_ENTRY_DETAILS(ROV_ENTRY_INFO)};
 #undef ROV_ENTRY_INFO
 
@@ -53,11 +46,20 @@ inline const EntryInfo* FindEntry(const char* name)
     return nullptr;
 }
 
-inline bool IsCustomAction(const EntryInfo& e) { return std::strcmp(e.kind, "CA") == 0; }
-inline bool HasTextResult(const EntryInfo& e) { return std::strncmp(e.kind, "TXT", 3) == 0; }
-inline bool HasNarrowResult(const EntryInfo& e) { return std::strncmp(e.kind, "I16", 3) == 0; }
+inline bool IsCustomAction(const EntryInfo& e) { return e.kind == EntryKind::CA; }
+inline bool HasTextResult(const EntryInfo& e) { return e.kind == EntryKind::TXT_0 || e.kind == EntryKind::TXT_1; }
+inline bool HasNarrowResult(const EntryInfo& e) { return e.kind == EntryKind::I16_0 || e.kind == EntryKind::I16_1; }
 // How many texts a plain entry takes (a custom action takes the installer handle).
-inline int TextCount(const EntryInfo& e) { return IsCustomAction(e) ? 0 : e.kind[std::strlen(e.kind) - 1] - '0'; }
+inline int TextCount(const EntryInfo& e)
+{
+    switch (e.kind) {
+    case EntryKind::I16_1:
+    case EntryKind::I32_1:
+    case EntryKind::TXT_1: return 1;
+    case EntryKind::I32_2: return 2;
+    default: return 0;
+    }
+}
 // Changes nothing and returns at once: safe to run on any machine, any time.
 inline bool IsHarmless(const EntryInfo& e) { return e.changes == 0 && e.blocks[0] == '\0'; }
 
@@ -73,23 +75,20 @@ inline Result Call(void* fn, const EntryInfo& e, plat::InstallerHandle session, 
 {
     const char* t[2] = {count > 0 ? texts[0] : nullptr, count > 1 ? texts[1] : nullptr};
     Result r = {0, nullptr};
-    const char* k = e.kind;
-    if (IsCustomAction(e))
+    switch (e.kind) {
+    case EntryKind::CA:
         r.number = static_cast<int32_t>(reinterpret_cast<uint32_t(ROV_ENTRY*)(plat::InstallerHandle)>(fn)(session));
-    else if (std::strcmp(k, "I16_0") == 0)
-        r.number = reinterpret_cast<int16_t(ROV_ENTRY*)()>(fn)();
-    else if (std::strcmp(k, "I16_1") == 0)
-        r.number = reinterpret_cast<int16_t(ROV_ENTRY*)(const char*)>(fn)(t[0]);
-    else if (std::strcmp(k, "I32_0") == 0)
-        r.number = reinterpret_cast<int32_t(ROV_ENTRY*)()>(fn)();
-    else if (std::strcmp(k, "I32_1") == 0)
-        r.number = reinterpret_cast<int32_t(ROV_ENTRY*)(const char*)>(fn)(t[0]);
-    else if (std::strcmp(k, "I32_2") == 0)
+        break;
+    case EntryKind::I16_0: r.number = reinterpret_cast<int16_t(ROV_ENTRY*)()>(fn)(); break;
+    case EntryKind::I16_1: r.number = reinterpret_cast<int16_t(ROV_ENTRY*)(const char*)>(fn)(t[0]); break;
+    case EntryKind::I32_0: r.number = reinterpret_cast<int32_t(ROV_ENTRY*)()>(fn)(); break;
+    case EntryKind::I32_1: r.number = reinterpret_cast<int32_t(ROV_ENTRY*)(const char*)>(fn)(t[0]); break;
+    case EntryKind::I32_2:
         r.number = reinterpret_cast<int32_t(ROV_ENTRY*)(const char*, const char*)>(fn)(t[0], t[1]);
-    else if (std::strcmp(k, "TXT_0") == 0)
-        r.text = reinterpret_cast<const char*(ROV_ENTRY*)()>(fn)();
-    else if (std::strcmp(k, "TXT_1") == 0)
-        r.text = reinterpret_cast<const char*(ROV_ENTRY*)(const char*)>(fn)(t[0]);
+        break;
+    case EntryKind::TXT_0: r.text = reinterpret_cast<const char*(ROV_ENTRY*)()>(fn)(); break;
+    case EntryKind::TXT_1: r.text = reinterpret_cast<const char*(ROV_ENTRY*)(const char*)>(fn)(t[0]); break;
+    }
     return r;
 }
 

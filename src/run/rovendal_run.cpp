@@ -390,7 +390,7 @@ void ListEntries()
         if (e.writes[0]) add(std::string("writes ") + e.writes);
         if (e.changes) add("changes " + Changes(e));
         if (e.blocks[0]) add(std::string("may wait ") + e.blocks);
-        std::printf("%-46s %-6s %s\n", e.export_name, e.kind, notes.c_str());
+        std::printf("%-46s %-6s %s\n", e.export_name, e.kind_name, notes.c_str());
     }
 }
 

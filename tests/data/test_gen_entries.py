@@ -13,9 +13,11 @@ import sys
 import tempfile
 
 GOOD = "GetThing | CA | QKAPPLICATION | QKTHING | nothing | - | any | immediate | - | `QKTHING` = \"1\""
-# A machine change with its data and the entry that undoes it.
-CHANGE = "SetThing | CA | INSTALLDIR, ProductVersion, ProductCode | - | files | - | after-files | deferred with INSTALLDIR, ProductVersion | - | x"
-UNDO = "UnsetThing | CA | - | - | files | - | any | deferred undoing SetThing | - | x"
+# A machine change with its data and the entry that undoes it (named as two
+# shipped entries, whose actions have their sequence numbers).
+CHANGE = ("PowerPointShellExtInstall | CA | INSTALLDIR, ProductVersion, ProductCode | - | files | - | after-files | "
+          "deferred with INSTALLDIR, ProductVersion | - | x")
+UNDO = "PowerPointShellExtUninstall | CA | - | - | files | - | any | deferred undoing PowerPointShellExtInstall | - | x"
 
 BROKEN = [
     ("unknown kind", "GetThing | I64_0 | - | - | nothing | - | any | - | - | 1", "kind 'I64_0'"),
@@ -39,7 +41,9 @@ BROKEN = [
      "data property 'ProductCode'"),
     ("immediate with data", "SetThing | CA | INSTALLDIR | - | files | - | any | immediate with INSTALLDIR | - | x",
      "form 'immediate with INSTALLDIR'"),
-    ("undoing what is not listed", UNDO, "undoing 'SetThing'"),
+    ("undoing what is not listed", UNDO, "undoing 'PowerPointShellExtInstall'"),
+    ("machine change without its place", "SetThing | CA | - | - | files | - | any | deferred | - | x",
+     "Rovendal_SetThing_Deferred has no sequence number"),
 ]
 
 
@@ -82,20 +86,20 @@ def main(gen, entries, readme):
             for want in (
                     '<CustomAction Id="Rovendal_GetThing" BinaryKey="Rovendal" DllEntry="_GetThing@4" '
                     'Execute="immediate" Impersonate="yes"',
-                    '<CustomAction Id="Rovendal_SetThing" BinaryKey="Rovendal" DllEntry="_SetThing@4" '
+                    '<CustomAction Id="Rovendal_PowerPointShellExtInstall" BinaryKey="Rovendal" DllEntry="_PowerPointShellExtInstall@4" '
                     'Execute="immediate" Impersonate="yes"',
-                    '<CustomAction Id="Rovendal_SetThing_Data" Property="Rovendal_SetThing_Deferred" '
-                    'Value="SetThing*INSTALLDIR=[INSTALLDIR]*ProductVersion=[ProductVersion]" Impersonate="yes"/>',
-                    '<CustomAction Id="Rovendal_SetThing_Deferred" BinaryKey="Rovendal" DllEntry="_SetThing@4" '
+                    '<CustomAction Id="Rovendal_PowerPointShellExtInstall_Data" Property="Rovendal_PowerPointShellExtInstall_Deferred" '
+                    'Value="PowerPointShellExtInstall*INSTALLDIR=[INSTALLDIR]*ProductVersion=[ProductVersion]" Impersonate="yes"/>',
+                    '<CustomAction Id="Rovendal_PowerPointShellExtInstall_Deferred" BinaryKey="Rovendal" DllEntry="_PowerPointShellExtInstall@4" '
                     'Execute="deferred" Impersonate="no"',
-                    '<CustomAction Id="Rovendal_SetThing_Rollback" BinaryKey="Rovendal" DllEntry="_UnsetThing@4" '
+                    '<CustomAction Id="Rovendal_PowerPointShellExtInstall_Rollback" BinaryKey="Rovendal" DllEntry="_PowerPointShellExtUninstall@4" '
                     'Execute="rollback" Impersonate="no"',
-                    '<CustomAction Id="Rovendal_UnsetThing_Deferred" BinaryKey="Rovendal" DllEntry="_UnsetThing@4" '
+                    '<CustomAction Id="Rovendal_PowerPointShellExtUninstall_Deferred" BinaryKey="Rovendal" DllEntry="_PowerPointShellExtUninstall@4" '
                     'Execute="deferred" Impersonate="no"'):
                 if want not in kit:
                     print("FAIL %r missing from the WiX include" % want)
                     failed += 1
-            for unwanted in ("Rovendal_GetThing_Deferred", "Rovendal_UnsetThing_Data", "Rovendal_GetThing_Data"):
+            for unwanted in ("Rovendal_GetThing_Deferred", "Rovendal_PowerPointShellExtUninstall_Data", "Rovendal_GetThing_Data"):
                 if unwanted in kit:
                     print("FAIL the WiX include declares %s" % unwanted)
                     failed += 1
@@ -103,8 +107,8 @@ def main(gen, entries, readme):
                 print("FAIL an action of the WiX include leaves its impersonation unset")
                 failed += 1
             header = open(os.path.join(out, "entry_list.h")).read()
-            if 'X(SetThing, "INSTALLDIR\\0ProductVersion\\0")' not in header:
-                print("FAIL the library's table lacks SetThing's data fields")
+            if 'X(PowerPointShellExtInstall, "INSTALLDIR\\0ProductVersion\\0")' not in header:
+                print("FAIL the library's table lacks PowerPointShellExtInstall's data fields")
                 failed += 1
 
         # The shipped README matches the shipped list; an edited list does not.

@@ -34,10 +34,10 @@ void RunAndCheck(const scn::Scenario& s, const std::vector<std::string>& missing
     const char* text = nullptr;
     int32_t result = native::Invoke(s.call, m, &text);
 
-    if (std::string(info->kind) == "CA") {
+    if (rov::IsCustomAction(*info)) {
         EXPECT_EQ(result, 0) << "a custom action always returns success";
     } else if (s.expect.result) {
-        bool narrow = std::string(info->kind).rfind("I16", 0) == 0;
+        bool narrow = rov::HasNarrowResult(*info);
         EXPECT_EQ(narrow ? static_cast<int16_t>(result) : result, *s.expect.result);
     }
     if (s.expect.null_text) {

@@ -89,7 +89,7 @@ std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, c
 {
     std::vector<const scn::Scenario*> picks;
     for (const scn::EntryInfo& e : scn::Entries()) {
-        if (std::strcmp(e.kind, "CA") != 0)
+        if (!rov::IsCustomAction(e))
             continue;
         const scn::Scenario* finding = nullptr;
         const scn::Scenario* none = nullptr;

@@ -392,9 +392,9 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     std::string wrong = apps.Check(s.expect);
     apps.Reset();
 
-    const bool ca = std::strcmp(e->kind, "CA") == 0;
-    const bool narrow = std::strncmp(e->kind, "I16", 3) == 0;
-    const bool text = std::strncmp(e->kind, "TXT", 3) == 0;
+    const bool ca = rov::IsCustomAction(*e);
+    const bool narrow = rov::HasNarrowResult(*e);
+    const bool text = rov::HasTextResult(*e);
     if (ca && static_cast<uint32_t>(result) != 0)
         wrong += " returned " + std::to_string(static_cast<uint32_t>(result)) + ", not 0;";
     if (s.expect.result && !text) {

@@ -17,7 +17,7 @@ KINDS = {
     "TXT_0": (0, "const char*", 0, "text"),
     "TXT_1": (4, "const char*", 1, "text"),
 }
-# Bit values shared with src/host/entry_info.h.
+# What an entry changes, as bits (entry_list.h makes them C++ constants).
 CHANGES = {"nothing": 0, "files": 1, "registry": 2, "windows": 4, "program": 8}
 SCHEDULES = ("any", "before-files", "after-files")
 FORM_RE = re.compile(r"^(immediate|deferred)(?: (with|undoing) (.+))?$")

@@ -5,7 +5,6 @@ from .entry_list import ListError, groups, plain
 # type, and how the 32-bit value it hands back is cut to the entry's width.
 NSIS_RESULTS = {
     "short": ("i", "signed16"),
-    "unsigned short": ("i", "unsigned16"),
     "int": ("i", "whole"),
     "const char*": ("m", "text"),
 }
@@ -76,10 +75,6 @@ def nsis_include(entries):
            "  StrCmp ${VAR} \"error\" +3",
            "    IntOp ${VAR} ${VAR} << 16",
            "    IntOp ${VAR} ${VAR} >> 16",
-           "!macroend",
-           "!macro _Rovendal_Unsigned16 VAR",
-           "  StrCmp ${VAR} \"error\" +2",
-           "    IntOp ${VAR} ${VAR} & 0xFFFF",
            "!macroend"]
     for group, members in groups(entries):
         chosen = [e for e in members if e.kind != "CA"]
@@ -109,8 +104,6 @@ def nsis_include(entries):
                 e.export, ", ".join(["m s"] * e.texts), kind))
             if cut == "signed16":
                 out.append("  !insertmacro _Rovendal_Signed16 ${VAR}")
-            elif cut == "unsigned16":
-                out.append("  !insertmacro _Rovendal_Unsigned16 ${VAR}")
             out.append("!macroend")
     out += ["", "!endif ; ROVENDAL_NSH"]
     return "\n".join(out) + "\n"

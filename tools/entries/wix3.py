@@ -1,12 +1,46 @@
-"""The WiX v3 kit, which wixl and WiX 3 read: Rovendal.wxi and Rovendal.wxs."""
-from .entry_list import action_id, data_id, data_value, deferred_id, rollback_id
+"""The WiX v3 kit, which wixl and WiX 3 read.
+
+Rovendal.wxi      the Binary and every action, for authors who sequence by hand
+Rovendal.wxs      the same as a WiX 3 fragment (candle/light)
+Rovendal.Binary.wxi, Rovendal.<Name>.wxi, Rovendal.Detection.wxi
+                  the scheduled forms: the Binary once, one include per action
+                  group carrying its actions and their InstallExecuteSequence
+                  rows, and the actions without a place of their own.  wixl
+                  merges the rows of several includes into one table; it has
+                  no CustomActionRef, and refuses <?ifndef?> of an undefined
+                  variable, so the Binary is an include of its own.
+"""
+from . import actions as acts
+
+NAMESPACE = "http://schemas.microsoft.com/wix/2006/wi"
+BINARY = '    <Binary Id="Rovendal" SourceFile="$(var.RovendalDll)"/>'
+
+
+def custom_action(a):
+    # Every action says its impersonation: left unset, wixl marks an immediate
+    # action "no impersonation" (2049) and a type-51 action likewise (2099).
+    if a.form == "data":
+        return '    <CustomAction Id="%s" Property="%s" Value="%s" Impersonate="yes"/>' % (a.id, a.target, a.value)
+    return ('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="%s" Impersonate="%s" '
+            'Return="check"/>' % (a.id, a.dll_entry, a.execute, "yes" if a.impersonate else "no"))
+
+
+def declarations(actions):
+    out = []
+    for a in actions:
+        if a.form == "immediate" or (a.form in ("data", "deferred") and a is first_of_entry(actions, a)):
+            out.append("    <!-- %s: %s -->" % (a.entry.name, acts.note(a.entry)))
+        out.append(custom_action(a))
+    return out
+
+
+def first_of_entry(actions, a):
+    return next(b for b in actions if b.entry is a.entry)
 
 
 def wxs_include(entries):
     # wixl (msitools) takes Binary and CustomAction only inside Product, so the
     # actions ship as an include file that both wixl and WiX 3 expand in place.
-    # Every action says its impersonation: left unset, wixl marks an immediate
-    # action "no impersonation" (2049) and a type-51 action likewise (2099).
     out = ['<?xml version="1.0" encoding="utf-8"?>',
            "<!-- Rovendal.dll's custom actions, WiX v3 schema, for wixl and WiX 3 alike.",
            "     Include it inside your Product (<?include Rovendal.wxi?>) and schedule the",
@@ -26,42 +60,9 @@ def wxs_include(entries):
            "                               fails (type 3329): just before it; wixl builds it",
            "                               immediate, so set its type afterwards (README)",
            "     Made by tools/gen_entries.py from src/frame/entries.list. -->",
-           '<Include xmlns="http://schemas.microsoft.com/wix/2006/wi">',
-           '    <Binary Id="Rovendal" SourceFile="$(var.RovendalDll)"/>']
-    undone_by = {e.undoes: e for e in entries if e.undoes}
-    for e in entries:
-        if e.kind != "CA":
-            continue
-        note = ["reads " + (", ".join(e.reads) or "no property"),
-                "writes " + (", ".join(e.writes) or "no property")]
-        if e.changes != ["nothing"]:
-            note.append("changes " + ", ".join(e.changes))
-        if e.blocks:
-            note.append("may block " + e.blocks)
-        if e.deferred:
-            where = {"before-files": "after InstallInitialize, before InstallFiles"}.get(
-                e.schedule, "after InstallFiles and WriteRegistryValues")
-            note.append("run %s deferred, %s" % ("Rovendal_%s_Deferred" % e.name, where))
-        elif e.schedule != "any":
-            # An immediate action runs while the script is written, before any file is copied.
-            note.append("run %s InstallFinalize" % e.schedule.split("-")[0])
-        if e.elevated:
-            note.append("needs elevation")
-        out.append("    <!-- %s: %s -->" % (e.name, "; ".join(note)))
-        out.append('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="immediate" '
-                   'Impersonate="yes" Return="check"/>' % (action_id(e), e.export))
-        if not e.deferred:
-            continue
-        if e.data:
-            out.append('    <CustomAction Id="%s" Property="%s" Value="%s" Impersonate="yes"/>'
-                       % (data_id(e), deferred_id(e), data_value(e)))
-        out.append('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="deferred" '
-                   'Impersonate="no" Return="check"/>' % (deferred_id(e), e.export))
-        undo = undone_by.get(e.name)
-        if undo is not None:
-            # A rollback action's data would be its own: the undoing entry reads none.
-            out.append('    <CustomAction Id="%s" BinaryKey="Rovendal" DllEntry="%s" Execute="rollback" '
-                       'Impersonate="no" Return="check"/>' % (rollback_id(e), undo.export))
+           '<Include xmlns="%s">' % NAMESPACE,
+           BINARY]
+    out += declarations(acts.declared(entries))
     out.append("</Include>")
     return "\n".join(out) + "\n"
 
@@ -72,12 +73,62 @@ def wxs_fragment():
         "<!-- Rovendal.dll's custom actions as a WiX 3 fragment: add this file to candle",
         "     and light beside Rovendal.wxi, then <CustomActionRef Id=\"Rovendal_...\"/> or",
         "     schedule an action by its id. (wixl takes Rovendal.wxi directly.) -->",
-        '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">',
+        '<Wix xmlns="%s">' % NAMESPACE,
         "  <Fragment>",
         "    <?include Rovendal.wxi?>",
         "  </Fragment>",
         "</Wix>"]) + "\n"
 
 
+def include(comment, body):
+    return "\n".join(['<?xml version="1.0" encoding="utf-8"?>'] + comment +
+                     ["     Made by tools/gen_entries.py from src/frame/entries.list. -->",
+                      '<Include xmlns="%s">' % NAMESPACE] + body + ["</Include>"]) + "\n"
+
+
+def binary_include():
+    return include(["<!-- The Binary of Rovendal.dll, once, for the scheduled includes",
+                    "     (Rovendal.<Name>.wxi, Rovendal.Detection.wxi): include it first.",
+                    "     The variable RovendalDll names the DLL (wixl -D RovendalDll=...,",
+                    "     candle -dRovendalDll=...).  Not with Rovendal.wxi, which has its own."], [BINARY])
+
+
+def sequence_row(a):
+    row = '        <Custom Action="%s" Sequence="%d"' % (a.id, a.sequence)
+    if a.condition is None:
+        return row + "/>"
+    return row + ">%s</Custom>" % acts.xml_text(a.condition)
+
+
+def group_include(g):
+    rows = sorted(g.actions, key=lambda a: a.sequence)
+    comment = ["<!-- %s, scheduled: %s" % (g.name, ", ".join("%s at %d" % (a.id, a.sequence) for a in rows)),
+               "     with their conditions.  Include it once inside your Product, after",
+               "     Rovendal.Binary.wxi; nothing else to sequence."]
+    if any(a.form == "rollback" for a in g.actions):
+        comment.append("     wixl builds the rollback immediate: set its type after it (README),")
+        comment.append("       msibuild pkg.msi -q \"UPDATE CustomAction SET Type=3329 WHERE Action='%s'\""
+                       % next(a.id for a in g.actions if a.form == "rollback"))
+    body = declarations(g.actions)
+    body.append("    <InstallExecuteSequence>")
+    body += [sequence_row(a) for a in rows]
+    body.append("    </InstallExecuteSequence>")
+    return include(comment, body)
+
+
+def detection_include(entries):
+    comment = ["<!-- The custom actions without a place of their own (the detections):",
+               "     include it inside your Product after Rovendal.Binary.wxi, beside the",
+               "     scheduled includes, and schedule the ones you need by Sequence number,",
+               "     before CostFinalize (1000) when a feature or component condition reads",
+               "     what it writes:",
+               '       <Custom Action="Rovendal_IsDotNetInstalled" Sequence="990"/>']
+    return include(comment, declarations(acts.unscheduled(entries)))
+
+
 def files(entries):
-    return {"Rovendal.wxi": wxs_include(entries), "Rovendal.wxs": wxs_fragment()}
+    out = {"Rovendal.wxi": wxs_include(entries), "Rovendal.wxs": wxs_fragment(),
+           "Rovendal.Binary.wxi": binary_include(), "Rovendal.Detection.wxi": detection_include(entries)}
+    for g in acts.groups(entries):
+        out["Rovendal.%s.wxi" % g.name] = group_include(g)
+    return out
