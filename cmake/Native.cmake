@@ -38,3 +38,10 @@ add_test(NAME build_data_checks
 add_test(NAME entry_list_checks
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_gen_entries.py"
             "${CMAKE_SOURCE_DIR}/tools/gen_entries.py" "${ROVENDAL_ENTRY_LIST}" "${CMAKE_SOURCE_DIR}/README.md")
+
+# The WiX 4+ kit, which no compiler here reads, against the WiX 3 kit that
+# wixl builds and the Wine tiers install: the same actions, types, data,
+# numbers and conditions, and no WiX 3 idiom left in a v4 file.
+add_test(NAME wix_forms_checks
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_wix_forms.py" "${GEN_DIR}"
+            "${CMAKE_SOURCE_DIR}/examples/per_machine.wxs" "${CMAKE_SOURCE_DIR}/examples/per_machine.v4.wxs")

@@ -16,7 +16,7 @@ OUT_DIR receives:
   Rovendal.wxs           the same as a WiX 3 fragment (for candle/light)
   Rovendal.Binary.wxi    the scheduled forms for wixl and WiX 3: the Binary once,
   Rovendal.<Name>.wxi    one include per action group with its sequence rows,
-  Rovendal.Detection.wxi and the actions without a place of their own
+  Rovendal.Unscheduled.wxi and the actions no group schedules
   wix4/Rovendal.wxi      the kit for WiX 4 and later (v4 namespace): every action,
   wix4/Rovendal.wxs      and the fragments that carry their schedule
   Rovendal.nsh           NSIS include: one macro per plain entry
@@ -117,6 +117,11 @@ def main(argv):
         path = os.path.join(out, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         write_if_changed(path, content)
+    # A group's include left from an earlier list would still be picked up
+    # beside the others: the scheduled includes are exactly the groups of now.
+    for name in os.listdir(out):
+        if name.startswith("Rovendal.") and name.endswith(".wxi") and name not in files:
+            os.remove(os.path.join(out, name))
     return 0
 
 

@@ -406,7 +406,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const char* library = copies.copy(0);
-    const calls::Entry floor_entry{"_Floor@0", "Floor", 0, "I32_0", "", "", 0, ""};
+    const calls::Entry floor_entry{"_Floor@0", "Floor", 0, rov::EntryKind::I32_0, "I32_0", "", "", 0, ""};
 
     // Once each before timing: the first load reads the file from disk.
     for (int i = 0; i < kFloorCount; ++i) {

@@ -231,9 +231,10 @@ def note(e):
 
 
 def unscheduled(entries):
-    """The actions of the custom actions that have no scheduled form, which an
-    author places by hand beside the scheduled groups (the detections)."""
-    return [a for a in declared(entries) if not scheduled_forms(a.entry)]
+    """The actions no group schedules (the detections, and the immediate forms
+    of the machine changes), which an author places by hand beside the groups."""
+    grouped = {a.id for g in groups(entries) for a in g.actions}
+    return [a for a in declared(entries) if a.id not in grouped]
 
 
 def xml_text(s):

@@ -2,10 +2,10 @@
 
 Rovendal.wxi      the Binary and every action, for authors who sequence by hand
 Rovendal.wxs      the same as a WiX 3 fragment (candle/light)
-Rovendal.Binary.wxi, Rovendal.<Name>.wxi, Rovendal.Detection.wxi
+Rovendal.Binary.wxi, Rovendal.<Name>.wxi, Rovendal.Unscheduled.wxi
                   the scheduled forms: the Binary once, one include per action
                   group carrying its actions and their InstallExecuteSequence
-                  rows, and the actions without a place of their own.  wixl
+                  rows, and the actions no group schedules.  wixl
                   merges the rows of several includes into one table; it has
                   no CustomActionRef, and refuses <?ifndef?> of an undefined
                   variable, so the Binary is an include of its own.
@@ -88,7 +88,7 @@ def include(comment, body):
 
 def binary_include():
     return include(["<!-- The Binary of Rovendal.dll, once, for the scheduled includes",
-                    "     (Rovendal.<Name>.wxi, Rovendal.Detection.wxi): include it first.",
+                    "     (Rovendal.<Name>.wxi, Rovendal.Unscheduled.wxi): include it first.",
                     "     The variable RovendalDll names the DLL (wixl -D RovendalDll=...,",
                     "     candle -dRovendalDll=...).  Not with Rovendal.wxi, which has its own."], [BINARY])
 
@@ -116,19 +116,20 @@ def group_include(g):
     return include(comment, body)
 
 
-def detection_include(entries):
-    comment = ["<!-- The custom actions without a place of their own (the detections):",
-               "     include it inside your Product after Rovendal.Binary.wxi, beside the",
-               "     scheduled includes, and schedule the ones you need by Sequence number,",
-               "     before CostFinalize (1000) when a feature or component condition reads",
-               "     what it writes:",
+def unscheduled_include(entries):
+    comment = ["<!-- The custom actions no scheduled include brings: the detections, and",
+               "     the immediate forms of the machine changes.  Include it inside your",
+               "     Product after Rovendal.Binary.wxi, beside the scheduled includes, and",
+               "     schedule the ones you need by Sequence number, a detection before",
+               "     CostFinalize (1000) when a feature or component condition reads what",
+               "     it writes:",
                '       <Custom Action="Rovendal_IsDotNetInstalled" Sequence="990"/>']
     return include(comment, declarations(acts.unscheduled(entries)))
 
 
 def files(entries):
     out = {"Rovendal.wxi": wxs_include(entries), "Rovendal.wxs": wxs_fragment(),
-           "Rovendal.Binary.wxi": binary_include(), "Rovendal.Detection.wxi": detection_include(entries)}
+           "Rovendal.Binary.wxi": binary_include(), "Rovendal.Unscheduled.wxi": unscheduled_include(entries)}
     for g in acts.groups(entries):
         out["Rovendal.%s.wxi" % g.name] = group_include(g)
     return out

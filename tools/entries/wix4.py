@@ -75,18 +75,14 @@ def wxs_fragments(entries):
            "  <Fragment>",
            "    " + BINARY,
            "  </Fragment>"]
-    groups = acts.groups(entries)
-    grouped = {a.id for g in groups for a in g.actions}
-    for g in groups:
+    for g in acts.groups(entries):
         out.append("  <Fragment>")
         out += declarations(g.actions, "    ")
         out.append("    <InstallExecuteSequence>")
         out += [sequence_row(a, "      ") for a in sorted(g.actions, key=lambda a: a.sequence)]
         out.append("    </InstallExecuteSequence>")
         out.append("  </Fragment>")
-    for a in acts.declared(entries):
-        if a.id in grouped:
-            continue
+    for a in acts.unscheduled(entries):
         out.append("  <Fragment>")
         out += declarations([a], "    ")
         out.append("  </Fragment>")
