@@ -10,11 +10,14 @@
 //   land where the data says (Windows hands a deferred action nothing else).
 // - rollback.msi: an installation failing after the shell verbs were written
 //   leaves no verbs, whether or not there were some before.
+// - scheduled_changes.msi: machine_changes.msi as the scheduled includes make
+//   it (each machine change named once, its rows brought by its include): the
+//   same changes on the same staging.
 // - per_machine.msi, the README's worked example: its detection drives a
 //   feature condition, its page opens at Reduced UI only, and its removal
 //   opens no page and changes nothing beyond its uninstall action.
 //
-//   package_install.exe LOGDIR CHANGES.msi DIFFERS.msi ROLLBACK.msi EXAMPLE.msi [NAME...]
+//   package_install.exe LOGDIR CHANGES.msi DIFFERS.msi ROLLBACK.msi SCHEDULED.msi EXAMPLE.msi [NAME...]
 //
 // One line per installation, "ok"/"FAIL", then "packages: N passed, N failed".
 // Each package's tables were read back before (package_tables.py).
@@ -34,7 +37,7 @@
 
 namespace {
 
-enum Package { kChanges, kDiffers, kRollback, kExample, kPackageCount };
+enum Package { kChanges, kDiffers, kRollback, kScheduled, kExample, kPackageCount };
 
 const uint32_t kDir = FILE_ATTRIBUTE_DIRECTORY;
 const uint32_t kHidden = FILE_ATTRIBUTE_HIDDEN;
@@ -128,6 +131,12 @@ std::vector<Install> Installs()
         held.installed.files = {{dir + "Bin\\inst\\PVBin.msi", FILE_ATTRIBUTE_ARCHIVE}};
         held.installed.properties = {{"QKPVBinExists", ""}};
         all.push_back(held);
+
+        // The same package from the scheduled includes: the same changes.
+        Install scheduled = c;
+        scheduled.name = "scheduled_changes";
+        scheduled.package = kScheduled;
+        all.push_back(scheduled);
     }
     {
         const std::string dir = kStage + "Differs\\", other = kStage + "Other\\";
@@ -295,7 +304,7 @@ int main(int argc, char** argv)
     host::HostStart(host::Watch::thread);
     host::g_answer_any_process = true;
     if (argc < 2 + kPackageCount) {
-        std::printf("usage: package_install LOGDIR CHANGES.msi DIFFERS.msi ROLLBACK.msi EXAMPLE.msi [NAME...]\n");
+        std::printf("usage: package_install LOGDIR CHANGES.msi DIFFERS.msi ROLLBACK.msi SCHEDULED.msi EXAMPLE.msi [NAME...]\n");
         return 2;
     }
     char logdir[MAX_PATH];

@@ -1,4 +1,5 @@
 """entries.cmake: the exported names and action ids as CMake lists, for the build and its tests."""
+from . import actions as acts
 from .entry_list import action_id, data_id, deferred_id, rollback_id
 
 
@@ -13,7 +14,9 @@ def cmake_lists(entries):
             setlist("ROVENDAL_DEFERRED_EXPORTS", [e.export for e in ca if e.deferred]) +
             setlist("ROVENDAL_DEFERRED_ACTION_IDS", [deferred_id(e) for e in ca if e.deferred]) +
             setlist("ROVENDAL_DATA_ACTION_IDS", [data_id(e) for e in ca if e.data]) +
-            setlist("ROVENDAL_ROLLBACK_ACTION_IDS", [rollback_id(d) for d in ca for e in ca if e.undoes == d.name]))
+            setlist("ROVENDAL_ROLLBACK_ACTION_IDS", [rollback_id(d) for d in ca for e in ca if e.undoes == d.name]) +
+            setlist("ROVENDAL_WIX_INCLUDES", ["Rovendal.wxi", "Rovendal.Binary.wxi", "Rovendal.Unscheduled.wxi"] +
+                    ["Rovendal.%s.wxi" % g.name for g in acts.groups(entries)]))
 
 
 def files(entries):
