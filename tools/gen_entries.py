@@ -27,8 +27,10 @@ so adding an artifact is adding a module).  A file whose content would not
 change is left alone, so the build does not redo what depends on it.  A fault in the list stops with "file:line: reason".
 
 The README's export table and scheduling advice lie between the lines
-"<!-- entries:begin -->" and "<!-- entries:end -->"; --check-readme fails when
-they differ from what the list says, --update-readme rewrites them.
+"<!-- entries:begin -->" and "<!-- entries:end -->", its table of the scheduled
+forms between "<!-- schedule:begin -->" and "<!-- schedule:end -->";
+--check-readme fails when they differ from what the list says, --update-readme
+rewrites them.
 """
 
 import importlib
@@ -90,7 +92,7 @@ def main(argv):
         with open(readme, encoding="utf-8") as f:
             text = f.read()
         try:
-            wanted = readme_table.splice_readme(text, readme_table.readme_block(entries))
+            wanted = readme_table.readme(text, entries)
         except ListError as err:
             print("%s: error: %s" % (readme, err), file=sys.stderr)
             return 1

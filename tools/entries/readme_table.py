@@ -1,8 +1,12 @@
-"""The README's export table and scheduling lists, spliced between its markers."""
+"""The README's export table and scheduling lists, and its table of the
+scheduled forms, each spliced between its markers."""
+from . import actions as acts
 from .entry_list import ListError
 
 BEGIN = "<!-- entries:begin -->"
 END = "<!-- entries:end -->"
+SCHEDULE_BEGIN = "<!-- schedule:begin -->"
+SCHEDULE_END = "<!-- schedule:end -->"
 
 
 def md_list(names):
@@ -78,9 +82,28 @@ def readme_block(entries):
     return "\n".join(out)
 
 
-def splice_readme(text, block):
-    if text.count(BEGIN) != 1 or text.count(END) != 1:
-        raise ListError(0, "the README needs one %s line and one %s line" % (BEGIN, END))
-    head, rest = text.split(BEGIN, 1)
-    tail = rest.split(END, 1)[1]
+def schedule_block(entries):
+    out = [SCHEDULE_BEGIN,
+           "| Group: `Rovendal.<Name>.wxi`, or a fragment of `wix4/Rovendal.wxs` | Its actions at their numbers | Condition |",
+           "|---|---|---|"]
+    for g in acts.groups(entries):
+        rows = sorted(g.actions, key=lambda a: a.sequence)
+        conditions = sorted({a.condition or "none" for a in rows})
+        out.append("| `%s` | %s | %s |" % (g.name, ", ".join("`%s` %d" % (a.id, a.sequence) for a in rows),
+                                          ", ".join("`%s`" % c if c != "none" else c for c in conditions)))
+    out.append(SCHEDULE_END)
+    return "\n".join(out)
+
+
+def splice(text, begin, end, block):
+    if text.count(begin) != 1 or text.count(end) != 1:
+        raise ListError(0, "the README needs one %s line and one %s line" % (begin, end))
+    head, rest = text.split(begin, 1)
+    tail = rest.split(end, 1)[1]
     return head + block + tail
+
+
+def readme(text, entries):
+    """The README with both generated blocks as the list makes them."""
+    text = splice(text, BEGIN, END, readme_block(entries))
+    return splice(text, SCHEDULE_BEGIN, SCHEDULE_END, schedule_block(entries))
