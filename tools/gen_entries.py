@@ -26,9 +26,9 @@ checks the list; every other module there with files(entries) is one artifact,
 so adding an artifact is adding a module).  A file whose content would not
 change is left alone, so the build does not redo what depends on it.  A fault in the list stops with "file:line: reason".
 
-The README's export table and scheduling advice lie between the lines
-"<!-- entries:begin -->" and "<!-- entries:end -->", its table of the scheduled
-forms between "<!-- schedule:begin -->" and "<!-- schedule:end -->";
+The documents made from the list sit in the source tree beside README.md: the
+export reference docs/exports.md, whole, and the README's table of the
+scheduled forms between "<!-- schedule:begin -->" and "<!-- schedule:end -->";
 --check-readme fails when they differ from what the list says, --update-readme
 rewrites them.
 """
@@ -43,21 +43,33 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # the source tree stays clean
 
 import entries as artifact_modules  # noqa: E402
-from entries import readme_table  # noqa: E402
 from entries.entry_list import ListError, read_list  # noqa: E402
 
 DEFAULT_LIST = os.path.join(HERE, "..", "src", "frame", "entries.list")
 DEFAULT_README = os.path.join(HERE, "..", "README.md")
 
 
+def modules(function):
+    """Every module of tools/entries that has the named function, by name."""
+    for info in sorted(pkgutil.iter_modules(artifact_modules.__path__), key=lambda m: m.name):
+        module = importlib.import_module("entries." + info.name)
+        if hasattr(module, function):
+            yield getattr(module, function)
+
+
+def documents(entries, current):
+    """{path below the source tree: wanted text} of the documents made from the
+    list (the README's scheduled forms, docs/exports.md)."""
+    out = {}
+    for make in modules("documents"):
+        out.update(make(entries, current))
+    return out
+
+
 def artifacts(entries):
     """{path below OUT_DIR: content} from every artifact module in tools/entries."""
     files = {}
-    for info in sorted(pkgutil.iter_modules(artifact_modules.__path__), key=lambda m: m.name):
-        module = importlib.import_module("entries." + info.name)
-        make = getattr(module, "files", None)
-        if make is None:
-            continue
+    for make in modules("files"):
         for name, content in make(entries).items():
             if name in files:
                 raise ListError(0, "two artifacts write %s" % name)
@@ -89,21 +101,31 @@ def main(argv):
 
     if argv and argv[0] in ("--check-readme", "--update-readme"):
         readme = argv[1] if len(argv) > 1 else DEFAULT_README
-        with open(readme, encoding="utf-8") as f:
-            text = f.read()
+        root = os.path.dirname(os.path.abspath(readme))
+
+        def current(name):
+            with open(os.path.join(root, name), encoding="utf-8") as f:
+                return f.read()
         try:
-            wanted = readme_table.readme(text, entries)
-        except ListError as err:
+            wanted = documents(entries, current)
+        except (ListError, OSError) as err:
             print("%s: error: %s" % (readme, err), file=sys.stderr)
             return 1
-        if argv[0] == "--update-readme":
-            write_if_changed(readme, wanted)
-            return 0
-        if wanted != text:
-            print("%s: error: the export table differs from %s; run tools/gen_entries.py --update-readme"
-                  % (readme, list_path), file=sys.stderr)
-            return 1
-        return 0
+        stale = 0
+        for name, text in wanted.items():
+            path = os.path.join(root, name)
+            if argv[0] == "--update-readme":
+                write_if_changed(path, text)
+                continue
+            try:
+                same = current(name) == text
+            except FileNotFoundError:
+                same = False
+            if not same:
+                print("%s: error: differs from %s; run tools/gen_entries.py --update-readme" % (path, list_path),
+                      file=sys.stderr)
+                stale += 1
+        return 1 if stale else 0
 
     if len(argv) != 1:
         print(__doc__, file=sys.stderr)

@@ -1,12 +1,20 @@
-"""The README's export table and scheduling lists, and its table of the
-scheduled forms, each spliced between its markers."""
-from . import actions as acts
-from .entry_list import ListError
+"""docs/exports.md: the export reference, a document of its own made whole from
+the entry list (the README links to it)."""
 
-BEGIN = "<!-- entries:begin -->"
-END = "<!-- entries:end -->"
-SCHEDULE_BEGIN = "<!-- schedule:begin -->"
-SCHEDULE_END = "<!-- schedule:end -->"
+PATH = "docs/exports.md"
+HEAD = """# Exports
+
+Every export of Rovendal.dll, made from the entry list
+[`src/frame/entries.list`](../src/frame/entries.list) by
+`tools/gen_entries.py --update-readme` (a test fails when they differ): edit the
+list, not this file. Back to the [README](../README.md).
+
+"Reads" and "Writes" are installer properties (those of its immediate form); "Form"
+is how a package runs a custom action: "immediate" in the user's session, "deferred"
+inside the installation script as the system, from the data named (the README's
+"Data of a deferred action"); "Changes" is what the entry changes on the machine;
+"May block" is how long it may keep the installation waiting.
+"""
 
 
 def md_list(names):
@@ -25,9 +33,9 @@ def form_words(e, by_name):
     return "deferred"
 
 
-def readme_block(entries):
+def exports_block(entries):
     by_name = {e.name: e for e in entries}
-    out = [BEGIN,
+    out = [HEAD,
            "| Export | Arguments → result | Form | Reads | Writes | Changes | May block | What it hands back |",
            "|---|---|---|---|---|---|---|---|"]
     for e in entries:
@@ -78,32 +86,9 @@ def readme_block(entries):
         out.append("- %s: %s." % (label, md_list(chosen) if chosen else "none"))
     out.append("- Anywhere, any number of times (change nothing, return at once): %s." %
                md_list([e.export for e in entries if e.harmless]))
-    out.append(END)
-    return "\n".join(out)
+    return "\n".join(out) + "\n"
 
 
-def schedule_block(entries):
-    out = [SCHEDULE_BEGIN,
-           "| Group: `Rovendal.<Name>.wxi`, or a fragment of `wix4/Rovendal.wxs` | Its actions at their numbers | Condition |",
-           "|---|---|---|"]
-    for g in acts.groups(entries):
-        rows = sorted(g.actions, key=lambda a: a.sequence)
-        conditions = sorted({a.condition or "none" for a in rows})
-        out.append("| `%s` | %s | %s |" % (g.name, ", ".join("`%s` %d" % (a.id, a.sequence) for a in rows),
-                                          ", ".join("`%s`" % c if c != "none" else c for c in conditions)))
-    out.append(SCHEDULE_END)
-    return "\n".join(out)
-
-
-def splice(text, begin, end, block):
-    if text.count(begin) != 1 or text.count(end) != 1:
-        raise ListError(0, "the README needs one %s line and one %s line" % (begin, end))
-    head, rest = text.split(begin, 1)
-    tail = rest.split(end, 1)[1]
-    return head + block + tail
-
-
-def readme(text, entries):
-    """The README with both generated blocks as the list makes them."""
-    text = splice(text, BEGIN, END, readme_block(entries))
-    return splice(text, SCHEDULE_BEGIN, SCHEDULE_END, schedule_block(entries))
+def documents(entries, current):
+    """{path below the source tree: its wanted text}; current(path) reads one."""
+    return {PATH: exports_block(entries)}
