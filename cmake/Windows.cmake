@@ -185,18 +185,23 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
     set(ROVENDAL_IMPORT_DEF "${GEN_DIR}/Rovendal-import32.def")
 endif()
+# The WiX kits: the WiX 3 includes beside the DLL, the WiX 4+ files in wix4/.
+list(TRANSFORM ROVENDAL_WIX_INCLUDES PREPEND "${GEN_DIR}/" OUTPUT_VARIABLE ROVENDAL_KIT_WIX3)
+list(TRANSFORM ROVENDAL_WIX4_FILES PREPEND "${GEN_DIR}/" OUTPUT_VARIABLE ROVENDAL_KIT_WIX4)
 find_program(ROVENDAL_DLLTOOL NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-dlltool REQUIRED)
 add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/Rovendal.lib"
     # dlltool names symbols after the output path: a bare name keeps the build
     # folder out of the library.
     COMMAND "${ROVENDAL_DLLTOOL}" --machine ${ROVENDAL_DLLTOOL_MACHINE} --input-def "${ROVENDAL_IMPORT_DEF}"
             --dllname Rovendal.dll --output-lib Rovendal.lib --deterministic-libraries --temp-prefix Rovendal
-    COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${GEN_DIR}/rovendal.h" "${GEN_DIR}/Rovendal.wxi"
+    COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${GEN_DIR}/rovendal.h" ${ROVENDAL_KIT_WIX3}
             "${GEN_DIR}/Rovendal.wxs" "${GEN_DIR}/Rovendal.nsh" "${CMAKE_BINARY_DIR}"
-    DEPENDS "${ROVENDAL_IMPORT_DEF}" "${GEN_DIR}/rovendal.h" "${GEN_DIR}/Rovendal.wxi" "${GEN_DIR}/Rovendal.wxs"
-            "${GEN_DIR}/Rovendal.nsh"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/wix4"
+    COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${ROVENDAL_KIT_WIX4} "${CMAKE_BINARY_DIR}/wix4"
+    DEPENDS "${ROVENDAL_IMPORT_DEF}" "${GEN_DIR}/rovendal.h" ${ROVENDAL_KIT_WIX3} "${GEN_DIR}/Rovendal.wxs"
+            "${GEN_DIR}/Rovendal.nsh" ${ROVENDAL_KIT_WIX4}
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-    COMMENT "Import library Rovendal.lib, header, WiX and NSIS files beside the DLL"
+    COMMENT "Import library Rovendal.lib, header, WiX 3, WiX 4+ and NSIS files beside the DLL"
     VERBATIM)
 add_custom_target(rovendal_kit ALL DEPENDS "${CMAKE_BINARY_DIR}/Rovendal.lib")
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Two clean builds of this source tree, in two different folders, must ship the
 # same bytes: the DLL, rovendal-run, the import library, the header and the
-# WiX and NSIS files.
+# WiX 3, WiX 4+ and NSIS files.
 #
 #   check_reproducible.sh SOURCE_DIR WORK_DIR TOOLCHAIN_FILE
 set -euo pipefail
 src=$1 work=$2 toolchain=$3
-shipped=(Rovendal.dll rovendal-run.exe Rovendal.lib rovendal.h Rovendal.wxi Rovendal.wxs Rovendal.nsh)
+shipped=(Rovendal.dll rovendal-run.exe Rovendal.lib rovendal.h Rovendal.wxi Rovendal.wxs Rovendal.nsh
+         Rovendal.Binary.wxi Rovendal.Unscheduled.wxi Rovendal.HideProjectDirectories.wxi
+         wix4/Rovendal.wxi wix4/Rovendal.wxs)
 rm -rf "$work"
 for tree in first second-build; do
     cmake -S "$src" -B "$work/$tree" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null

@@ -16,7 +16,8 @@ def cmake_lists(entries):
             setlist("ROVENDAL_DATA_ACTION_IDS", [data_id(e) for e in ca if e.data]) +
             setlist("ROVENDAL_ROLLBACK_ACTION_IDS", [rollback_id(d) for d in ca for e in ca if e.undoes == d.name]) +
             setlist("ROVENDAL_WIX_INCLUDES", ["Rovendal.wxi", "Rovendal.Binary.wxi", "Rovendal.Unscheduled.wxi"] +
-                    ["Rovendal.%s.wxi" % g.name for g in acts.groups(entries)]))
+                    ["Rovendal.%s.wxi" % g.name for g in acts.groups(entries)]) +
+            setlist("ROVENDAL_WIX4_FILES", ["wix4/Rovendal.wxi", "wix4/Rovendal.wxs"]))
 
 
 def files(entries):
