@@ -198,11 +198,12 @@ def check_kit(gen):
         faults.append("%d scheduled WiX 3 includes, %d scheduled WiX 4+ fragments" % (len(v3_groups), len(v4_groups)))
     compare("sequence rows", {a: {"sequence number": s, "condition": c} for a, (s, c) in v3_rows.items()},
             {a: {"sequence number": s, "condition": c} for a, (s, c) in v4_rows.items()}, faults)
-    numbers = {}
-    for action, (number, _) in v3_rows.items():
-        if number in numbers:
-            faults.append("%s and %s share sequence number %s" % (numbers[number], action, number))
-        numbers[number] = action
+    for label, table_rows in (("WiX 3", v3_rows), ("WiX 4+", v4_rows)):
+        numbers = {}
+        for action, (number, _) in table_rows.items():
+            if number in numbers:
+                faults.append("%s: %s and %s share sequence number %s" % (label, numbers[number], action, number))
+            numbers[number] = action
     return faults
 
 
