@@ -26,16 +26,13 @@ def custom_action(a):
 
 
 def declarations(actions):
+    """The actions, each entry's first one after a comment on the entry."""
     out = []
-    for a in actions:
-        if a.form == "immediate" or (a.form in ("data", "deferred") and a is first_of_entry(actions, a)):
+    for i, a in enumerate(actions):
+        if i == 0 or actions[i - 1].entry is not a.entry:
             out.append("    <!-- %s: %s -->" % (a.entry.name, acts.note(a.entry)))
         out.append(custom_action(a))
     return out
-
-
-def first_of_entry(actions, a):
-    return next(b for b in actions if b.entry is a.entry)
 
 
 def wxs_include(entries):

@@ -25,9 +25,10 @@ def custom_action(a, indent):
 
 
 def declarations(actions, indent):
+    """The actions, each entry's first one after a comment on the entry."""
     out = []
-    for a in actions:
-        if a is next(b for b in actions if b.entry is a.entry):
+    for i, a in enumerate(actions):
+        if i == 0 or actions[i - 1].entry is not a.entry:
             out.append(indent + "<!-- %s: %s -->" % (a.entry.name, acts.note(a.entry)))
         out.append(custom_action(a, indent))
     return out
