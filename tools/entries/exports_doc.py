@@ -15,6 +15,39 @@ inside the installation script as the system, from the data named (the README's
 "Data of a deferred action"); "Changes" is what the entry changes on the machine;
 "May block" is how long it may keep the installation waiting.
 """
+# What holds for every entry, after the table.
+NOTES = """
+## What every entry does alike
+
+The closing entries never end a process and never say whether the window went.
+When titles are read, a window whose thread does not answer within 1 s is known
+by the caption Windows keeps for it (read without asking the window, at most 254
+characters, as the answer would be), so a busy Holtrun is still found and asked
+to close. A product name too long for the 256-character prompt is shortened by whole
+characters (a null pointer shows as an empty name).
+
+Text results stay valid until the same entry is called again; each entry has its own
+storage, so calling one never changes a text the other handed back.
+
+A product counts as installed when the installer reports it installed for this user
+(5) or for another user (2); advertised products do not count. The Presvia edition
+ladder asks PV_L6A, PV_L6B, PV_L3A–C, PV_L5, PV_L2A–C, PV_L4, PV_L1A, PV_L1B in this
+order and stops at the first installed (so MERIDO of either generation beats KASTEL,
+which beats LIRA). Version checks read the *product* version of the program's version
+resource; `_CheckAppVersion@4` alone reads the file-version text through the installer. Custom actions never
+fail an installation: they always return 0 and write nothing on a negative finding.
+
+Composed paths (a folder value with a relative part) that do not fit the 260-character
+path limit are never cut short: that folder or file is left alone. The entries that
+append a relative part directly to a folder value (`_HideProjectDirectories@4`,
+`_HidePVElementsDirectories@4`, `_HideElementDirectories@4`, `_RemoveBinFile@4`)
+take only a value that ends in a backslash, as the installer's folder values do:
+`C:\\Product` with `Projects\\` appended would be the sibling `C:\\ProductProjects\\`,
+so such a value changes nothing (a content library's own value in that state ends
+`_HideElementDirectories@4`, which does not fall back to `InstallDir`).
+`_PowerPointShellExtInstall@4` adds a missing backslash itself, and
+`_ModifyFileTime@4` appends a part that starts with one.
+"""
 
 
 def md_list(names):
@@ -86,7 +119,7 @@ def exports_block(entries):
         out.append("- %s: %s." % (label, md_list(chosen) if chosen else "none"))
     out.append("- Anywhere, any number of times (change nothing, return at once): %s." %
                md_list([e.export for e in entries if e.harmless]))
-    return "\n".join(out) + "\n"
+    return "\n".join(out) + "\n" + NOTES
 
 
 def documents(entries, current):
