@@ -39,6 +39,10 @@ add_test(NAME entry_list_checks
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_gen_entries.py"
             "${CMAKE_SOURCE_DIR}/tools/gen_entries.py" "${ROVENDAL_ENTRY_LIST}" "${CMAKE_SOURCE_DIR}/README.md")
 
+# Every relative link of the README and docs/ leads to a file of the tree.
+add_test(NAME doc_links_checks
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_doc_links.py" "${CMAKE_SOURCE_DIR}")
+
 # The WiX 4+ kit, which no compiler here reads, against the WiX 3 kit that
 # wixl builds and the Wine tiers install: the same actions, types, data,
 # numbers and conditions, and no WiX 3 idiom left in a v4 file.
