@@ -2,6 +2,7 @@
 // user's keyboard-shortcut file.
 #include "adjust/delete_inside_folder.h"
 #include "adjust/folder_search.h"
+#include "frame/catalogue.h"
 #include "frame/entries.h"
 #include "frame/registry_tree.h"
 #include "frame/registry_value.h"
@@ -34,7 +35,7 @@ bool ProfilesRoot(char* root) {
 
 uint32_t body::DeleteHoltrunRegKey(plat::InstallerHandle) {
     rov::KeyHolder shell;
-    if (!shell.Open(plat::RegRoot::ClassesRoot, "Holtrun.Project\\shell", plat::kKeyDelete)) return 0;
+    if (!shell.Open(plat::RegRoot::ClassesRoot, cat::kHoltrunProjectShellKey, plat::kKeyDelete)) return 0;
     rov::DeleteKeyTree(shell.get(), "Open");
     return 0;
 }

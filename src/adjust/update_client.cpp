@@ -1,8 +1,9 @@
 // Settings of the update client: the time of the last update check of one
 // application, and the address and version the Presvia theme pack updates from.
 //
-// The client keeps one key per application below kAppsKey. These entries only
-// write into keys the client made: a key that is not there is never created.
+// The client keeps one key per application below cat::kUpdateAppsKey. These
+// entries only write into keys the client made: a key that is not there is
+// never created.
 #include "frame/application.h"
 #include "frame/catalogue.h"
 #include "frame/entries.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-const char kAppsKey[] = "SOFTWARE\\Wise Solutions\\WiseUpdate\\Apps\\";
 const char kMarquelApp[] = "Marquel";
 const char kPresviaApp[] = "Presvia Bin Files";
 
@@ -61,10 +61,10 @@ void StampLastCheck(const char* path) {
     plat::SetValue(key.get(), "LastCheck", plat::kRegDword, little_endian, sizeof(little_endian));
 }
 
-// kAppsKey followed by the application's name. False when it does not fit: the
-// path is then empty, and an empty path would name the machine's root key.
+// The update client's key of the named application. False when it does not
+// fit: the path is then empty, and an empty path would name the machine's root key.
 bool ApplicationKey(const char* application, char* path) {
-    return rov::TextJoin(path, plat::kMaxPath, {kAppsKey, application});
+    return rov::TextJoin(path, plat::kMaxPath, {cat::kUpdateAppsKey, "\\", application});
 }
 
 void StampApplication(const char* application) {

@@ -41,9 +41,14 @@ const char* const kDiscId[kDiscCount] = {
     "DISCIDW", "DISCIDI", "DISCIDP", "DISCIDS", "DISCIDCW", "DISCIDCQ", "DISCIDCS",
 };
 
+// One key per line in this form: the export reference (docs/exports.md) names
+// each entry's keys from these lines.
 const char kPresviaKey[] = "SOFTWARE\\Quenrow\\Presvia";
 const char kVantyxKeyKey[] = "SOFTWARE\\Quenrow\\Vantyx Key";
 const char kVantyxDemoKey[] = "SOFTWARE\\Quenrow\\VANTYX Demo";
 const char kZolvikKey[] = "SOFTWARE\\Quenrow\\Zolvik";
+const char kDotNet11Key[] = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v1.1.4322";
+const char kUpdateAppsKey[] = "SOFTWARE\\Wise Solutions\\WiseUpdate\\Apps";
+const char kHoltrunProjectShellKey[] = "Holtrun.Project\\shell";
 
 }  // namespace cat

@@ -66,10 +66,16 @@ extern const char* const kProjectId[kProjectCount];
 // The disc identifier text of a disc, such as "DISCIDW".
 extern const char* const kDiscId[kDiscCount];
 
-// The maker's registry keys, under HKEY_LOCAL_MACHINE.
+// The registry keys the entries read and write. Under HKEY_LOCAL_MACHINE: the
+// maker's products, the .NET Framework 1.1 setup record, and the update
+// client's keys (one per application below kUpdateAppsKey).
 extern const char kPresviaKey[];
 extern const char kVantyxKeyKey[];
 extern const char kVantyxDemoKey[];
 extern const char kZolvikKey[];
+extern const char kDotNet11Key[];
+extern const char kUpdateAppsKey[];
+// Under HKEY_CLASSES_ROOT: the shell key of Holtrun's project-file class.
+extern const char kHoltrunProjectShellKey[];
 
 }  // namespace cat

@@ -1,19 +1,18 @@
 // Whether the .NET Framework 1.1 runtime is installed, from its setup
 // registration. No other .NET release is looked for.
+#include "frame/catalogue.h"
 #include "frame/entries.h"
 #include "frame/property.h"
 #include "frame/registry_value.h"
 
 namespace {
 
-const char kDotNet11Key[] = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v1.1.4322";
-
 // Installed when "Install" reads, whatever its stored type, as the 32-bit
 // number 1: a text "1", a value longer than 4 bytes, any other number or no
 // value at all mean not installed.
 bool DotNetTest() {
     rov::KeyHolder key;
-    if (!key.Open(plat::RegRoot::LocalMachine, kDotNet11Key, plat::kKeyRead)) return false;
+    if (!key.Open(plat::RegRoot::LocalMachine, cat::kDotNet11Key, plat::kKeyRead)) return false;
     uint32_t install = 0;
     return rov::ReadRegNumber(key.get(), "Install", &install) && install == 1;
 }
