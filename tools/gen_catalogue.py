@@ -92,12 +92,17 @@ def check_value(label, value, line):
 
 
 def parse(path, overrides=()):
-    values, lines = {}, {}
     with open(path, encoding="ascii", errors="strict") as f:
         try:
             text = f.read()
         except UnicodeDecodeError as e:
             raise DataError(0, "the file must be plain ASCII text (%s)" % e)
+    return parse_text(text, overrides)
+
+
+def parse_text(text, overrides=()):
+    """The checked values of a data file's text, by label."""
+    values, lines = {}, {}
     for number, raw in enumerate(text.splitlines(), 1):
         line = raw.strip()
         if not line or line.startswith("#"):

@@ -123,6 +123,35 @@ def main(gen, entries, readme):
         if p.returncode == 0 or "--update-readme" not in p.stderr:
             print("FAIL a README without a new entry passed the check")
             failed += 1
+
+        # An entry's keys and files in the export reference: a key by the
+        # library's constant, with its view; the profile files from the build
+        # data; a constant the library lacks stops the update.
+        root = os.path.join(tmp, "tree")
+        source = os.path.dirname(os.path.abspath(readme))
+        for part in ("README.md", "docs/exports.md", "src/frame/catalogue.cpp", "data/catalogue.txt"):
+            os.makedirs(os.path.dirname(os.path.join(root, part)), exist_ok=True)
+            shutil.copy(os.path.join(source, part), os.path.join(root, part))
+        for places, wanted in (
+                ("{HKLM:kPresviaKey}, value `InstallDir`; {PROFILES}",
+                 "- `_GetThing@4`: `HKLM\\SOFTWARE\\Quenrow\\Presvia` (32-bit view), value `InstallDir`; "
+                 "`PublishingProfiles\\Placeholder Publishing.rpjf`, "),
+                ("{HKCR:kHoltrunProjectShellKey\\Open}", "- `_GetThing@4`: `HKCR\\Holtrun.Project\\shell\\Open`.")):
+            shutil.copy(entries, grown)
+            with open(grown, "a") as f:
+                f.write(GOOD + " | " + places + "\n")
+            p = run(gen, "--list", grown, "--update-readme", os.path.join(root, "README.md"))
+            doc = open(os.path.join(root, "docs", "exports.md"), encoding="utf-8").read()
+            if p.returncode != 0 or wanted not in doc:
+                print("FAIL keys and files %r: not written as %r (%s)" % (places, wanted, p.stderr.strip()))
+                failed += 1
+        shutil.copy(entries, grown)
+        with open(grown, "a") as f:
+            f.write(GOOD + " | {HKLM:kNoSuchKey}\n")
+        p = run(gen, "--list", grown, "--update-readme", os.path.join(root, "README.md"))
+        if p.returncode == 0 or "kNoSuchKey" not in p.stderr:
+            print("FAIL a key constant the library lacks was accepted: %s" % p.stderr.strip())
+            failed += 1
     print("entry list checks: %d failed" % failed)
     return 1 if failed else 0
 

@@ -41,7 +41,9 @@ class ListError(Exception):
 class Entry:
     def __init__(self, line, group, fields):
         (self.name, self.kind, reads, writes, changes, blocks, schedule, form, self.arguments,
-         self.finding) = fields
+         self.finding) = fields[:10]
+        places = fields[10] if len(fields) > 10 else "-"
+        self.places = "" if places == "-" else places
         self.line = line
         self.group = group
         if not NAME_RE.match(self.name):
@@ -69,7 +71,7 @@ class Entry:
                             % (self.texts, self.kind))
         if not self.finding or self.finding == "-":
             raise ListError(line, "say what the entry hands back")
-        for text in (self.arguments, self.finding, self.blocks):
+        for text in (self.arguments, self.finding, self.blocks, self.places):
             if "|" in text or "*/" in text or "--" in text:
                 raise ListError(line, "texts may not hold |, */ or --")
 
@@ -135,8 +137,9 @@ def read_list(path):
             if not line.strip() or line.startswith("#"):
                 continue
             fields = [x.strip() for x in line.split(" | ")]
-            if len(fields) != 10:
-                raise ListError(number, "expected 10 fields separated by \" | \", found %d" % len(fields))
+            if len(fields) not in (10, 11):
+                raise ListError(number, "expected 10 fields separated by \" | \" (11 with its keys and files), "
+                                        "found %d" % len(fields))
             if group is None:
                 raise ListError(number, "an entry before the first \"## source file\" line")
             e = Entry(number, group, fields)

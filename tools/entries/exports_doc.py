@@ -1,5 +1,14 @@
 """docs/exports.md: the export reference, a document of its own made whole from
-the entry list (the README links to it)."""
+the entry list (the README links to it), with each entry's registry keys taken
+from the library's own constants and its profile files from the build data."""
+import os
+import re
+import sys
+
+from .entry_list import ListError
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_catalogue  # noqa: E402
 
 PATH = "docs/exports.md"
 HEAD = """# Exports
@@ -15,6 +24,58 @@ inside the installation script as the system, from the data named (the README's
 "Data of a deferred action"); "Changes" is what the entry changes on the machine;
 "May block" is how long it may keep the installation waiting.
 """
+KEYS_SOURCE = "src/frame/catalogue.cpp"
+DATA_FILE = "data/catalogue.txt"
+# const char kName[] = "PATH"; one a line, as the library spells them.
+KEY_RE = re.compile(r'^const char (k\w+)\[\] = "((?:[^"\\]|\\.)*)";$', re.M)
+# {HKLM:kName}, {HKCR:kName\sub\key} and {PROFILES} in an entry's keys and files.
+PLACE_RE = re.compile(r"\{(?:(HKLM|HKCR):(k\w+)([^}]*)|(PROFILES))\}")
+PLACES_HEAD = """
+## Keys and files
+
+The registry keys and files each entry reads or writes itself; an entry not named
+here asks only the installer or Windows. The PE32 reads and writes a key below
+`HKLM\\SOFTWARE` in the 32-bit view: on 64-bit Windows `HKLM\\SOFTWARE\\Quenrow\\Presvia`
+is `HKLM\\SOFTWARE\\Wow6432Node\\Quenrow\\Presvia`, where 32-bit installers write it; the
+64-bit twin reaches the key as written. `HKCR` is the classes the process sees: as the
+system (a deferred action) the machine's, `HKLM\\Software\\Classes`. A folder value
+named is read from the key before it; the files and folders after it lie below that
+folder. The profile files are build data ([`data/catalogue.txt`](../data/catalogue.txt)).
+
+"""
+
+
+def registry_keys(source):
+    """{constant name: key path} from the library's key constants."""
+    return {name: path.replace("\\\\", "\\") for name, path in KEY_RE.findall(source)}
+
+
+def places_line(e, keys, profiles):
+    def place(m):
+        if m.group(4):
+            return ", ".join("`%s`" % p for p in profiles)
+        root, name, below = m.group(1), m.group(2), m.group(3)
+        if name not in keys:
+            raise ListError(e.line, "%s: no key constant %s in %s" % (e.name, name, KEYS_SOURCE))
+        path = "%s\\%s%s" % (root, keys[name], below)
+        view = " (32-bit view)" if root == "HKLM" and keys[name].upper().startswith("SOFTWARE\\") else ""
+        return "`%s`%s" % (path, view)
+    text = PLACE_RE.sub(place, e.places)
+    if "{" in text or "}" in text:
+        raise ListError(e.line, "%s: keys and files hold an unknown {...} name" % e.name)
+    return "- `%s`: %s." % (e.export, text)
+
+
+def places_block(entries, current):
+    keys = registry_keys(current(KEYS_SOURCE))
+    try:
+        data = gen_catalogue.parse_text(current(DATA_FILE))
+    except gen_catalogue.DataError as err:
+        raise ListError(0, "%s:%d: %s" % (DATA_FILE, err.line, err.reason))
+    profiles = [data[label] for label in gen_catalogue.PROFILES]
+    return PLACES_HEAD + "\n".join(places_line(e, keys, profiles) for e in entries if e.places) + "\n"
+
+
 # What holds for every entry, after the table.
 NOTES = """
 ## What every entry does alike
@@ -66,7 +127,7 @@ def form_words(e, by_name):
     return "deferred"
 
 
-def exports_block(entries):
+def exports_block(entries, current):
     by_name = {e.name: e for e in entries}
     out = [HEAD,
            "| Export | Arguments → result | Form | Reads | Writes | Changes | May block | What it hands back |",
@@ -119,9 +180,9 @@ def exports_block(entries):
         out.append("- %s: %s." % (label, md_list(chosen) if chosen else "none"))
     out.append("- Anywhere, any number of times (change nothing, return at once): %s." %
                md_list([e.export for e in entries if e.harmless]))
-    return "\n".join(out) + "\n" + NOTES
+    return "\n".join(out) + "\n" + places_block(entries, current) + NOTES
 
 
 def documents(entries, current):
     """{path below the source tree: its wanted text}; current(path) reads one."""
-    return {PATH: exports_block(entries)}
+    return {PATH: exports_block(entries, current)}
