@@ -27,7 +27,9 @@ so adding an artifact is adding a module).  A file whose content would not
 change is left alone, so the build does not redo what depends on it.  A fault in the list stops with "file:line: reason".
 
 The documents made from the list sit in the source tree beside README.md: the
-export reference docs/exports.md, whole, and the README's table of the
+export reference docs/exports.md, whole (each entry's registry keys spelled by
+the key constants of src/frame/catalogue.cpp, its profile files by the build
+data data/catalogue.txt), and the README's table of the
 scheduled forms between "<!-- schedule:begin -->" and "<!-- schedule:end -->";
 --check-readme fails when they differ from what the list says, --update-readme
 rewrites them.
