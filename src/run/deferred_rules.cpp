@@ -133,7 +133,8 @@ std::string DataVerdict(const rov::EntryInfo& e, const std::string& data)
         else if (r != "ProductCode")
             elsewhere += (elsewhere.empty() ? "" : ", ") + r;
     }
-    if (!read_data) return "";
+    if (!read_data)
+        return data.empty() ? "" : "not read: the entry returned without asking for its data";
     const std::vector<std::string> fields = Split(data, '*');
     if (fields[0] != e.name) {
         std::string verdict = "not its own (" +

@@ -30,7 +30,8 @@ const std::vector<std::string>& Refused();
 
 // Whether the entry took data as its own, from the data given and what it read:
 // "its own, taken: NAME = "value"; ...", "not its own (...)...", or why data
-// that names the entry gives no value.  Empty when the entry read no data.
+// that names the entry gives no value, or that it never asked for the data.
+// Empty when no data was given and none read.
 std::string DataVerdict(const rov::EntryInfo& e, const std::string& data);
 
 }  // namespace run
