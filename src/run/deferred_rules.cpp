@@ -60,7 +60,8 @@ int WINAPI WatchedMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 
 FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name)
 {
-    if (HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0 && IsInstallerModule(module)) {
+    // A name below 64 Ki is an ordinal, not a text.
+    if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF && IsInstallerModule(module)) {
         if (std::strcmp(name, "MsiGetPropertyA") == 0) return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&WatchedGetProperty));
         if (std::strcmp(name, "MsiSetPropertyA") == 0) return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&WatchedSetProperty));
     }
