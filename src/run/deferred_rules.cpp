@@ -81,11 +81,9 @@ std::vector<std::string> Split(const std::string& text, char at)
 }
 
 // Why data that names the entry gives it no value, or "" when it is the
-// entry's data: exactly its fields, each once, within the capacity.
-std::string WhyNoValue(const rov::EntryInfo& e, const std::vector<std::string>& fields, size_t length)
+// entry's data: exactly its fields, each once.
+std::string WhyNoValue(const rov::EntryInfo& e, const std::vector<std::string>& fields)
 {
-    if (length > ROV_DATA_CAPACITY)
-        return "longer than " + std::to_string(ROV_DATA_CAPACITY) + " characters";
     std::vector<std::string> wanted = e.data[0] ? Split(e.data, ',') : std::vector<std::string>();
     std::vector<bool> seen(wanted.size(), false);
     for (size_t i = 1; i < fields.size(); ++i) {
@@ -136,6 +134,10 @@ std::string DataVerdict(const rov::EntryInfo& e, const std::string& data)
     }
     if (!read_data)
         return data.empty() ? "" : "not read: the entry returned without asking for its data";
+    // Data too long to read whole cannot be told from the entry's own.
+    if (data.size() > ROV_DATA_CAPACITY)
+        return "gives no value (longer than " + std::to_string(ROV_DATA_CAPACITY) +
+               " characters, whatever it names): the entry changes nothing";
     const std::vector<std::string> fields = Split(data, '*');
     if (fields[0] != e.name) {
         std::string verdict = "not its own (" +
@@ -144,7 +146,7 @@ std::string DataVerdict(const rov::EntryInfo& e, const std::string& data)
         if (!elsewhere.empty()) verdict += ": " + elsewhere;
         return verdict;
     }
-    const std::string why = WhyNoValue(e, fields, data.size());
+    const std::string why = WhyNoValue(e, fields);
     if (!why.empty()) return "names the entry but gives no value (" + why + "): the entry changes nothing";
     std::string taken;
     for (size_t i = 1; i < fields.size(); ++i) {

@@ -143,10 +143,12 @@ def main(wine_exec, run_exe, bits):
                  r"names the entry but gives no value \(INSTALLDIR is given twice\)"),
                 ("HideProjectDirectories*INSTALLDIR",
                  r'names the entry but gives no value \(the field "INSTALLDIR" is not NAME=value\)'),
-                ("HideProjectDirectories", r"names the entry but gives no value \(the field INSTALLDIR is missing\)")):
+                ("HideProjectDirectories", r"names the entry but gives no value \(the field INSTALLDIR is missing\)"),
+                ("HideElementDirectories*INSTALLDIR=C:\\" + "x" * 1100,
+                 r"gives no value \(longer than 1024 characters, whatever it names\)")):
             shutil.rmtree(projects, ignore_errors=True)
             os.makedirs(os.path.join(projects, "Projects", "A"))
-            expect("deferred: data %r is not taken and nothing changes" % data,
+            expect("deferred: data %r is not taken and nothing changes" % (data[:48] + "..." if len(data) > 60 else data),
                    run("--deferred", "HideProjectDirectories", "CustomActionData=" + data), 0,
                    r"^  data: %s(.|\n)*^  changed: nothing$" % verdict)
         # Immediate, the same data is taken too: what Wine hands an action.
