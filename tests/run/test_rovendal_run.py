@@ -148,7 +148,8 @@ def main(wine_exec, run_exe, bits):
                  r"gives no value \(longer than 1024 characters, whatever it names\)")):
             shutil.rmtree(projects, ignore_errors=True)
             os.makedirs(os.path.join(projects, "Projects", "A"))
-            expect("deferred: data %r is not taken and nothing changes" % (data[:48] + "..." if len(data) > 60 else data),
+            shown = data[:48] + "..." if len(data) > 60 else data
+            expect("deferred: data %r is not taken and nothing changes" % shown,
                    run("--deferred", "HideProjectDirectories", "CustomActionData=" + data), 0,
                    r"^  data: %s(.|\n)*^  changed: nothing$" % verdict)
         # Immediate, the same data is taken too: what Wine hands an action.
