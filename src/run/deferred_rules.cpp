@@ -62,8 +62,10 @@ FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name)
 {
     // A name below 64 Ki is an ordinal, not a text.
     if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF && IsInstallerModule(module)) {
-        if (std::strcmp(name, "MsiGetPropertyA") == 0) return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&WatchedGetProperty));
-        if (std::strcmp(name, "MsiSetPropertyA") == 0) return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&WatchedSetProperty));
+        void* stand_in = nullptr;
+        if (std::strcmp(name, "MsiGetPropertyA") == 0) stand_in = reinterpret_cast<void*>(&WatchedGetProperty);
+        if (std::strcmp(name, "MsiSetPropertyA") == 0) stand_in = reinterpret_cast<void*>(&WatchedSetProperty);
+        if (stand_in) return reinterpret_cast<FARPROC>(stand_in);
     }
     return GetProcAddress(module, name);
 }
