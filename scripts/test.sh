@@ -75,7 +75,7 @@ pe_static() {
         ctest_log pe64-static --test-dir build/win64 -R '^pe64\.static$'
 }
 shipping() {
-    ctest_log ship --test-dir build/win32 -R '^ship\.'
+    ctest_log ship --test-dir build/win32 -R '^ship\.' && ctest_log ship64 --test-dir build/win64 -R '^ship\.'
 }
 wine_tier() {
     ctest_log wine --test-dir build/win64 -R '^wine\.'
@@ -89,7 +89,7 @@ tier "native tier: simulated machine" native
 tier "fuzz: every input surface for 5 seconds (libFuzzer, ASan + UBSan)" fuzz_short
 tier "cross build: win32 and win64 DLLs" cross
 tier "PE checks: exports, imports, version resource, stack clean-up in the code, exploit mitigations" pe_static
-tier "Shipping: two clean builds byte-identical; signing with a throwaway certificate" shipping
+tier "Shipping: two clean builds byte-identical in both widths, placeholder data only; signing with a throwaway certificate" shipping
 
 . scripts/wine-env.sh
 trap wine_session_stop EXIT

@@ -17,6 +17,9 @@ inline ULONG_PTR* FindImportSlot(HMODULE module, const char* dll, const char* fu
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     *imports_dll = false;
+    // A module without an import directory has no descriptors: its entry's
+    // zero address would make the walk read the module's own headers.
+    if (imports.VirtualAddress == 0 || imports.Size == 0) return nullptr;
     for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
         if (_stricmp(reinterpret_cast<char*>(base + d->Name), dll) != 0) continue;
         *imports_dll = true;

@@ -1,7 +1,7 @@
 // rovendal-run: runs the library's entries on this machine and shows what an
 // installer or script would see.
 //
-//   rovendal-run [--dll PATH] ENTRY [TEXT...] [NAME=VALUE...]
+//   rovendal-run [--dll PATH] [--deferred] ENTRY [TEXT...] [NAME=VALUE...]
 //   rovendal-run [--dll PATH] --report
 //   rovendal-run --list
 //   rovendal-run --help
@@ -13,7 +13,12 @@
 // entry gets its texts and its result is printed in its own width.  A property
 // no entry reads or writes is refused (a misspelt name would otherwise be set
 // and silently ignored); one that only other entries use is set with a
-// warning.  After the call, what the entry changed on the machine is printed,
+// warning.  CustomActionData is taken for any custom action, and the output
+// says whether the entry took it as its own data.  --deferred runs a custom
+// action as the installation script does (deferred_rules.h): only
+// CustomActionData, ProductCode and UserSID readable, every property write and
+// message box refused and shown.
+// After the call, what the entry changed on the machine is printed,
 // as far as its own file, registry, window and shell calls show
 // (change_record.h).  --report
 // runs every entry that changes nothing and returns at once.  The DLL is
@@ -31,6 +36,7 @@
 #include "host/entry_info.h"
 #include "host/installer_property.h"
 #include "run/change_record.h"
+#include "run/deferred_rules.h"
 
 namespace {
 
@@ -59,11 +65,16 @@ std::string WhyNotLoadable(const std::string& path)
     DWORD got = 0;
     BOOL read = ReadFile(f, head, sizeof head, &got, nullptr);
     CloseHandle(f);
-    DWORD pe = got >= 0x40 ? *reinterpret_cast<const DWORD*>(head + 0x3c) : 0;
-    if (!read || got < 0x40 || head[0] != 'M' || head[1] != 'Z' || pe + 6 > got ||
+    DWORD pe = 0;
+    if (read && got >= 0x40)
+        std::memcpy(&pe, head + 0x3c, sizeof pe);
+    // The signature and the machine field lie within what was read, counted
+    // so that no header offset near 4 GiB wraps round.
+    if (!read || got < 0x40 || head[0] != 'M' || head[1] != 'Z' || pe > got || got - pe < 6 ||
         std::memcmp(head + pe, "PE\0\0", 4) != 0)
         return path + " is not a Windows DLL";
-    WORD machine = *reinterpret_cast<const WORD*>(head + pe + 4);
+    WORD machine = 0;
+    std::memcpy(&machine, head + pe + 4, sizeof machine);
     int bits = machine == IMAGE_FILE_MACHINE_I386 ? 32 : machine == IMAGE_FILE_MACHINE_AMD64 ? 64 : 0;
     if (bits == 0)
         return path + " is built for another processor";
@@ -73,10 +84,14 @@ std::string WhyNotLoadable(const std::string& path)
     return "";
 }
 
+// Empty when this program's own path does not fit (GetModuleFileNameA fills
+// the buffer and cuts it short): a cut path would name another folder.
 std::string BesideThisProgram(const char* name)
 {
     char self[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (n == 0 || n >= sizeof self)
+        return "";
     std::string dir(self, n);
     size_t slash = dir.find_last_of("\\/");
     return (slash == std::string::npos ? std::string() : dir.substr(0, slash + 1)) + name;
@@ -204,8 +219,19 @@ bool Listed(const char* list, const std::string& name)
 
 // A property given on the command line: refused when no entry reads or writes
 // it, a warning when this entry does not read it.  Empty when it may be set.
-std::string CheckProperty(const rov::EntryInfo& e, const std::string& name)
+// CustomActionData is the data of any custom action's deferred form; run
+// deferred, an entry reads nothing else but ProductCode and UserSID.
+std::string CheckProperty(const rov::EntryInfo& e, const std::string& name, bool deferred)
 {
+    if (deferred && !run::ReadableDeferred(name)) {
+        std::string hint;
+        for (const std::string& f : Split(e.data))
+            hint += "*" + f + "=...";
+        return "run deferred, an entry reads only CustomActionData, ProductCode and UserSID, not " + name +
+               (hint.empty() ? "" : "; give it in the data: CustomActionData=" + std::string(e.name) + hint);
+    }
+    if (name == "CustomActionData" || (deferred && run::ReadableDeferred(name)))
+        return "";
     if (Listed(e.reads, name))
         return "";
     if (Listed(e.writes, name)) {
@@ -237,13 +263,16 @@ struct Property {
     std::string before;
 };
 
-// Runs a custom action in a new session; prints its properties before and after.
-int RunCustomAction(FARPROC fn, const rov::EntryInfo& e, const std::vector<std::string>& settings, bool brief)
+// Runs a custom action in a new session; prints its properties before and
+// after, or, run deferred, what it was given and what was refused.
+int RunCustomAction(FARPROC fn, const rov::EntryInfo& e, const std::vector<std::string>& settings, bool brief,
+                    bool deferred)
 {
     Session session;
     if (!session.error().empty())
         return Fail(session.error());
     std::vector<Property> shown;
+    std::string data;
     auto note = [&](const std::string& name, const char* role) {
         for (Property& p : shown)
             if (p.name == name) {
@@ -259,11 +288,15 @@ int RunCustomAction(FARPROC fn, const rov::EntryInfo& e, const std::vector<std::
         if (MsiSetPropertyA(session.handle(), name.c_str(), s.c_str() + eq + 1) != ERROR_SUCCESS)
             return Fail("cannot set the property " + name);
         note(name, "given");
+        if (name == "CustomActionData")
+            data = s.substr(eq + 1);
     }
-    for (const std::string& n : Split(e.reads))
-        note(n, "read");
-    for (const std::string& n : Split(e.writes))
-        note(n, "written");
+    if (!deferred) {
+        for (const std::string& n : Split(e.reads))
+            note(n, "read");
+        for (const std::string& n : Split(e.writes))
+            note(n, "written");
+    }
     for (Property& p : shown)
         p.before = session.Show(p.name);
 
@@ -276,11 +309,21 @@ int RunCustomAction(FARPROC fn, const rov::EntryInfo& e, const std::vector<std::
         std::printf("%s:%s\n", e.export_name, found.c_str());
         return 0;
     }
-    std::printf("%s: custom action, returned %lu\n", e.export_name,
+    std::printf("%s: %scustom action, returned %lu\n", e.export_name, deferred ? "deferred " : "",
                 static_cast<unsigned long>(static_cast<uint32_t>(r.number)));
     for (const Property& p : shown)
         std::printf("  %s (%s): before %s, after %s\n", p.name.c_str(), p.role.c_str(), p.before.c_str(),
                     session.Show(p.name).c_str());
+    const std::string verdict = run::DataVerdict(e, data);
+    if (!verdict.empty())
+        std::printf("  data: %s\n", verdict.c_str());
+    if (deferred) {
+        for (const std::string& n : run::PropertiesRead())
+            if (!run::ReadableDeferred(n))
+                std::printf("  unreadable deferred: %s (read as empty)\n", n.c_str());
+        for (const std::string& refused : run::Refused())
+            std::printf("  refused: %s\n", refused.c_str());
+    }
     ShowChanges(e);
     return 0;
 }
@@ -303,7 +346,7 @@ int RunPlain(FARPROC fn, const rov::EntryInfo& e, const std::vector<const char*>
 std::string Changes(const rov::EntryInfo& e)
 {
     std::string what;
-    const char* const names[] = {"files", "registry", "windows", "programs"};
+    const char* const names[] = {"files", "registry", "windows", "program"};
     for (int bit = 0; bit < 4; ++bit)
         if (e.changes & (1u << bit))
             what += std::string(what.empty() ? "" : ", ") + names[bit];
@@ -332,7 +375,7 @@ int Report(HMODULE dll)
             continue;
         }
         if (rov::IsCustomAction(e))
-            failed += RunCustomAction(fn, e, {}, true) != 0;
+            failed += RunCustomAction(fn, e, {}, true, false) != 0;
         else
             RunPlain(fn, e, {});
     }
@@ -340,7 +383,7 @@ int Report(HMODULE dll)
 }
 
 const char kUsage[] =
-    "usage: rovendal-run [--dll PATH] ENTRY [TEXT...] [NAME=VALUE...]\n"
+    "usage: rovendal-run [--dll PATH] [--deferred] ENTRY [TEXT...] [NAME=VALUE...]\n"
     "       rovendal-run [--dll PATH] --report\n"
     "       rovendal-run --list\n"
     "       rovendal-run --help\n"
@@ -350,6 +393,11 @@ const char kUsage[] =
     "             for it, with the NAME=VALUE properties set first and every property it\n"
     "             reads or writes shown before and after; a plain entry with its TEXTs,\n"
     "             its result shown in its width. Then what it changed on the machine.\n"
+    "             CustomActionData=DATA gives a custom action its deferred form's data\n"
+    "             (Name*PROP=value*...); the output says whether it took the data.\n"
+    "--deferred   runs a custom action as the installation script does: it reads only\n"
+    "             CustomActionData, ProductCode and UserSID, and every property it sets\n"
+    "             and message box it shows is refused and shown\n"
     "--report     runs every entry that changes nothing and returns at once\n"
     "--list       every entry, its kind and what it reads, writes, changes or waits for\n"
     "--dll PATH   another copy of the DLL than Rovendal.dll beside this program\n"
@@ -400,9 +448,18 @@ int main(int argc, char** argv)
 {
     std::string dll_path = BesideThisProgram("Rovendal.dll");
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() >= 2 && args[0] == "--dll") {
-        dll_path = args[1];
-        args.erase(args.begin(), args.begin() + 2);
+    bool deferred = false;
+    for (bool more = true; more;) {
+        more = false;
+        if (args.size() >= 2 && args[0] == "--dll") {
+            dll_path = args[1];
+            args.erase(args.begin(), args.begin() + 2);
+            more = true;
+        } else if (!args.empty() && args[0] == "--deferred") {
+            deferred = true;
+            args.erase(args.begin());
+            more = true;
+        }
     }
     if (args.empty())
         return Usage();
@@ -420,6 +477,10 @@ int main(int argc, char** argv)
         if (!e)
             return Fail("no entry named " + args[0] + " (rovendal-run --list names them)");
     }
+    if (deferred && (!e || !rov::IsCustomAction(*e)))
+        return Fail("--deferred runs one custom action");
+    if (deferred && !e->deferred)
+        std::fprintf(stderr, "rovendal-run: warning: a package runs %s immediate, not deferred\n", e->export_name);
     std::vector<std::string> settings;
     std::vector<const char*> texts;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -429,7 +490,7 @@ int main(int argc, char** argv)
             if (args[i].find('=') == std::string::npos || args[i][0] == '=')
                 return Fail(std::string(e->export_name) + " is a custom action: give it properties as NAME=VALUE, not " +
                             Quoted(args[i]));
-            std::string refusal = CheckProperty(*e, args[i].substr(0, args[i].find('=')));
+            std::string refusal = CheckProperty(*e, args[i].substr(0, args[i].find('=')), deferred);
             if (!refusal.empty())
                 return Fail(refusal);
             settings.push_back(args[i]);
@@ -441,6 +502,8 @@ int main(int argc, char** argv)
         return Fail(std::string(e->export_name) + " takes " + std::to_string(rov::TextCount(*e)) + " text(s), not " +
                     std::to_string(texts.size()));
 
+    if (dll_path.empty())
+        return Fail("this program's own path is too long to find Rovendal.dll beside it: name it with --dll");
     std::string why = WhyNotLoadable(dll_path);
     if (!why.empty())
         return Fail(why);
@@ -453,7 +516,9 @@ int main(int argc, char** argv)
         status = Report(dll);
     } else if (FARPROC fn = GetProcAddress(dll, e->export_name)) {
         run::RecordChanges(dll);
-        status = rov::IsCustomAction(*e) ? RunCustomAction(fn, *e, settings, false) : RunPlain(fn, *e, texts);
+        if (rov::IsCustomAction(*e))
+            run::WatchInstallerCalls(dll, deferred);
+        status = rov::IsCustomAction(*e) ? RunCustomAction(fn, *e, settings, false, deferred) : RunPlain(fn, *e, texts);
     } else {
         status = Fail(dll_path + " does not export " + e->export_name);
     }

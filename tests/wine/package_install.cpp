@@ -16,8 +16,15 @@
 // - per_machine.msi, the README's worked example: its detection drives a
 //   feature condition, its page opens at Reduced UI only, and its removal
 //   opens no page and changes nothing beyond its uninstall action.
+// - upgrade_*.msi: a major upgrade from version 1 to version 2 keeps the verbs
+//   version 2 wrote, whether version 1 goes before version 2's script
+//   (RemoveExistingProducts early) or after it, as Windows removes it late:
+//   with UPGRADINGPRODUCTCODE set, which Wine's own late removal leaves out,
+//   so the test runs that removal itself.  A version 1 whose verbs' removal
+//   lacks the condition is seen to take version 2's verbs with it.
 //
-//   package_install.exe LOGDIR CHANGES.msi DIFFERS.msi ROLLBACK.msi SCHEDULED.msi EXAMPLE.msi [NAME...]
+//   package_install.exe LOGDIR CHANGES.msi DIFFERS.msi ROLLBACK.msi SCHEDULED.msi EXAMPLE.msi
+//                       V1.msi V1_UNGUARDED.msi V2_EARLY.msi V2_LATE.msi [NAME...]
 //
 // One line per installation, "ok"/"FAIL", then "packages: N passed, N failed".
 // Each package's tables were read back before (package_tables.py).
@@ -37,7 +44,11 @@
 
 namespace {
 
-enum Package { kChanges, kDiffers, kRollback, kScheduled, kExample, kPackageCount };
+enum Package {
+    kChanges, kDiffers, kRollback, kScheduled, kExample,
+    kUpgradeV1, kUpgradeV1Unguarded, kUpgradeV2Early, kUpgradeV2Late,
+    kPackageCount
+};
 
 const uint32_t kDir = FILE_ATTRIBUTE_DIRECTORY;
 const uint32_t kHidden = FILE_ATTRIBUTE_HIDDEN;
@@ -297,6 +308,84 @@ std::string Try(const Install& c, const std::string& package, const std::string&
     return wrong;
 }
 
+
+// A major upgrade: version 1 installed, then version 2 over it; where the
+// second removes the first, or the removal run afterwards as Windows runs a
+// late one.  Both versions install into the same folder.
+struct Upgrade {
+    std::string name;
+    Package first;
+    Package second;
+    bool late_removal;  // the second has no RemoveExistingProducts: run it by hand
+    bool verbs_kept;    // version 2's verbs after the upgrade (else none)
+};
+
+std::vector<Upgrade> Upgrades()
+{
+    return {
+        {"upgrade_removing_the_old_version_first", kUpgradeV1, kUpgradeV2Early, false, true},
+        {"upgrade_removing_the_old_version_late", kUpgradeV1, kUpgradeV2Late, true, true},
+        {"upgrade_late_without_the_condition_loses_the_verbs", kUpgradeV1Unguarded, kUpgradeV2Late, true, false},
+    };
+}
+
+// One installation or removal, logged; what went wrong, or "".
+std::string RunLogged(const std::string& command, const std::string& log)
+{
+    DeleteFileA(log.c_str());
+    DWORD rc = 0;
+    if (!wstage::Run(wstage::Msiexec() + " " + command + " /qn /l*v \"" + log + "\"", &rc)) {
+        wstage::EndInstallers();
+        return " msiexec " + command + " did not finish;";
+    }
+    return rc == 0 ? "" : " msiexec " + command + " ended with " + std::to_string(rc) + " (log " + log + ");";
+}
+
+std::string Registered(const std::string& product, const char* which)
+{
+    if (product.empty())
+        return std::string(" no product code of ") + which + " in its log;";
+    return MsiQueryProductStateA(product.c_str()) == INSTALLSTATE_UNKNOWN
+               ? ""
+               : std::string(" ") + which + " " + product + " is still registered;";
+}
+
+std::string TryUpgrade(const Upgrade& u, const std::string* packages, const std::string& logdir)
+{
+    const std::string log = logdir + "\\" + u.name;
+    std::string wrong = RunLogged("/i \"" + packages[u.first] + "\"", log + "_v1.log");
+    std::map<std::string, std::string> v1 = wstage::LogProperties(log + "_v1.log");
+    if (wrong.empty())
+        wrong = CheckVerbs({{v1["INSTALLDIR"], "1.0.0"}});
+    std::map<std::string, std::string> v2;
+    if (wrong.empty()) {
+        wrong = RunLogged("/i \"" + packages[u.second] + "\"", log + "_v2.log");
+        v2 = wstage::LogProperties(log + "_v2.log");
+    }
+    if (wrong.empty() && u.late_removal)
+        wrong = RunLogged("/x " + v1["ProductCode"] + " UPGRADINGPRODUCTCODE=" + v2["ProductCode"], log + "_v1_x.log");
+    if (wrong.empty()) {
+        wrong = Registered(v1["ProductCode"], "version 1");
+        if (u.verbs_kept) {
+            wrong += CheckVerbs({{v2["INSTALLDIR"], "2.0.0"}});
+        } else {
+            scn::Scenario s{u.name, {}, {}, {}, ""};
+            s.expect.keys = NoVerbs();
+            FILETIME now;
+            GetSystemTimeAsFileTime(&now);
+            wrong += wstage::CheckAfter(s, now, now);
+        }
+    }
+    // Whatever happened, neither version stays.
+    for (Package p : {u.second, u.first}) {
+        DWORD unused;
+        wstage::Run(wstage::Msiexec() + " /x \"" + packages[p] + "\" /qn", &unused);
+    }
+    if (wrong.empty())
+        wrong = Registered(v2["ProductCode"], "version 2");
+    return wrong;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -304,7 +393,8 @@ int main(int argc, char** argv)
     host::HostStart(host::Watch::thread);
     host::g_answer_any_process = true;
     if (argc < 2 + kPackageCount) {
-        std::printf("usage: package_install LOGDIR CHANGES.msi DIFFERS.msi ROLLBACK.msi SCHEDULED.msi EXAMPLE.msi [NAME...]\n");
+        std::printf("usage: package_install LOGDIR CHANGES.msi DIFFERS.msi ROLLBACK.msi SCHEDULED.msi EXAMPLE.msi "
+                    "V1.msi V1_UNGUARDED.msi V2_EARLY.msi V2_LATE.msi [NAME...]\n");
         return 2;
     }
     char logdir[MAX_PATH];
@@ -343,6 +433,26 @@ int main(int argc, char** argv)
             wrong += " showed a message box \"" + std::string(host::g_boxes[0].caption) + "\";";
         (wrong.empty() ? passed : failed)++;
         std::printf("%s %s\n", wrong.empty() ? "ok" : "FAIL", (c.name + (wrong.empty() ? "" : ":" + wrong)).c_str());
+    }
+    for (const Upgrade& u : Upgrades()) {
+        bool named = only.empty();
+        for (const std::string& n : only)
+            named = named || n == u.name;
+        if (!named)
+            continue;
+        machine.Reset();
+        host::HostEnter(u.name.c_str());
+        std::string wrong;
+        scn::Machine shell;
+        shell.keys = {{scn::HKCR, kShell}};
+        if (!wstage::Stage(machine, shell, &wrong))
+            wrong = " cannot stage: " + wrong;
+        else
+            wrong = TryUpgrade(u, packages, logdir);
+        if (host::g_box_count != 0)
+            wrong += " showed a message box \"" + std::string(host::g_boxes[0].caption) + "\";";
+        (wrong.empty() ? passed : failed)++;
+        std::printf("%s %s\n", wrong.empty() ? "ok" : "FAIL", (u.name + (wrong.empty() ? "" : ":" + wrong)).c_str());
     }
     machine.Reset();
     std::printf("packages: %d passed, %d failed\n", passed, failed);
