@@ -30,11 +30,11 @@ add_test(NAME native_tests COMMAND native_tests)
 
 # The build data's checker, against broken copies of the shipped file.
 add_test(NAME build_data_checks
-    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_gen_catalogue.py"
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/generators/test_gen_catalogue.py"
             "${CMAKE_SOURCE_DIR}/tools/gen_catalogue.py" "${CMAKE_SOURCE_DIR}/data/catalogue.txt")
 
 # The entry list's generator against broken lists, and the README's export
 # table against the list.
 add_test(NAME entry_list_checks
-    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_gen_entries.py"
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/generators/test_gen_entries.py"
             "${CMAKE_SOURCE_DIR}/tools/gen_entries.py" "${ROVENDAL_ENTRY_LIST}" "${CMAKE_SOURCE_DIR}/README.md")
