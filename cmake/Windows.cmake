@@ -69,7 +69,7 @@ else()
     set(ROVENDAL_DEF "${GEN_DIR}/Rovendal.def")
 endif()
 
-configure_file(src/frame/version.rc.in "${CMAKE_BINARY_DIR}/version.rc" @ONLY)
+configure_file(src/platform/win32/runtime/version.rc.in "${CMAKE_BINARY_DIR}/version.rc" @ONLY)
 enable_language(RC)
 
 # The entry point is DllMain itself: the i686 stdcall symbol, the plain x64 one.
