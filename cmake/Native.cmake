@@ -30,22 +30,22 @@ add_test(NAME native_tests COMMAND native_tests)
 
 # The build data's checker, against broken copies of the shipped file.
 add_test(NAME build_data_checks
-    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_gen_catalogue.py"
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/generators/test_gen_catalogue.py"
             "${CMAKE_SOURCE_DIR}/tools/gen_catalogue.py" "${CMAKE_SOURCE_DIR}/data/catalogue.txt")
 
 # The entry list's generator against broken lists, and the README's export
 # table against the list.
 add_test(NAME entry_list_checks
-    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_gen_entries.py"
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/generators/test_gen_entries.py"
             "${CMAKE_SOURCE_DIR}/tools/gen_entries.py" "${ROVENDAL_ENTRY_LIST}" "${CMAKE_SOURCE_DIR}/README.md")
 
 # Every relative link of the README and docs/ leads to a file of the tree.
 add_test(NAME doc_links_checks
-    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_doc_links.py" "${CMAKE_SOURCE_DIR}")
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/docs/test_doc_links.py" "${CMAKE_SOURCE_DIR}")
 
 # The WiX 4+ kit, which no compiler here reads, against the WiX 3 kit that
 # wixl builds and the Wine tiers install: the same actions, types, data,
 # numbers and conditions, and no WiX 3 idiom left in a v4 file.
 add_test(NAME wix_forms_checks
-    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/data/test_wix_forms.py" "${GEN_DIR}"
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/generators/test_wix_forms.py" "${GEN_DIR}"
             "${CMAKE_SOURCE_DIR}/examples/per_machine.wxs" "${CMAKE_SOURCE_DIR}/examples/per_machine.v4.wxs")

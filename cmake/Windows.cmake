@@ -9,7 +9,7 @@
 # same target), for the exploit mitigations of an image built with Microsoft's
 # tools, which GCC 12 and GNU ld cannot give: a SafeSEH table (x86), Control
 # Flow Guard and stack cookies, with the image's own load configuration
-# (src/frame/image_guards.c). The test programs and rovendal-run stay with GCC.
+# (src/platform/win32/runtime). The test programs and rovendal-run stay with GCC.
 find_program(ROVENDAL_CLANG NAMES clang-16 REQUIRED)
 find_program(ROVENDAL_LLD NAMES ld.lld-16 REQUIRED)
 find_program(ROVENDAL_LLVM_DLLTOOL NAMES llvm-dlltool-16 REQUIRED)
@@ -57,6 +57,7 @@ rovendal_dll_toolchain(rovendal_logic)
 target_compile_options(rovendal_logic PRIVATE ${ROVENDAL_DLL_FLAGS})
 target_compile_definitions(rovendal_logic PRIVATE ${ROVENDAL_FLOOR_DEFINES})
 
+# The platform layer's Windows half; its runtime folder is the frame below.
 file(GLOB ROVENDAL_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 
 # The module-definition file (made from the entry list) names the i686 stdcall
@@ -68,7 +69,7 @@ else()
     set(ROVENDAL_DEF "${GEN_DIR}/Rovendal.def")
 endif()
 
-configure_file(src/frame/version.rc.in "${CMAKE_BINARY_DIR}/version.rc" @ONLY)
+configure_file(src/platform/win32/runtime/version.rc.in "${CMAKE_BINARY_DIR}/version.rc" @ONLY)
 enable_language(RC)
 
 # The entry point is DllMain itself: the i686 stdcall symbol, the plain x64 one.
@@ -78,19 +79,33 @@ else()
     set(ROVENDAL_ENTRY_POINT _DllMain@12)
 endif()
 
-# What every build of the DLL links in place of a C runtime: the entry point,
-# memcpy and kin, the stack cookie, the stack probe and the load configuration.
-# memory_routines.cpp stands in for the C library's routines: the compiler
-# must not see them as the built-ins they replace.
-add_library(rovendal_dll_frame OBJECT src/frame/dllmain.cpp src/frame/memory_routines.cpp
-                                      src/frame/image_guards.c)
+# What every build of the DLL links in place of a C runtime, the DLL's own
+# runtime (src/platform/win32/runtime): the entry point, memcpy and kin, the
+# stack cookie, the load configuration, and the width's assembly (the default
+# CFG checkers and the stack probe). memory_routines.cpp stands in for the C
+# library's routines: the compiler must not see them as the built-ins they
+# replace. The assembly goes through the same clang, for the same target.
+set(CMAKE_ASM_COMPILER "${ROVENDAL_CLANG}")
+set(CMAKE_ASM_COMPILER_TARGET ${TOOLCHAIN_PREFIX})
+enable_language(ASM)
+set(ROVENDAL_RUNTIME_DIR src/platform/win32/runtime)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ROVENDAL_RUNTIME_ASM ${ROVENDAL_RUNTIME_DIR}/runtime_x86_64.S)
+else()
+    set(ROVENDAL_RUNTIME_ASM ${ROVENDAL_RUNTIME_DIR}/runtime_i686.S)
+endif()
+add_library(rovendal_dll_frame OBJECT ${ROVENDAL_RUNTIME_DIR}/dllmain.cpp ${ROVENDAL_RUNTIME_DIR}/memory_routines.cpp
+                                      ${ROVENDAL_RUNTIME_DIR}/stack_cookie.c ${ROVENDAL_RUNTIME_DIR}/load_config.c
+                                      ${ROVENDAL_RUNTIME_ASM})
 rovendal_dll_toolchain(rovendal_dll_frame)
 target_include_directories(rovendal_dll_frame PRIVATE "${CMAKE_SOURCE_DIR}/src")
-target_compile_options(rovendal_dll_frame PRIVATE ${ROVENDAL_DLL_FLAGS})
+target_compile_options(rovendal_dll_frame PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${ROVENDAL_DLL_FLAGS}>)
 target_compile_definitions(rovendal_dll_frame PRIVATE ${ROVENDAL_FLOOR_DEFINES})
-set_source_files_properties(src/frame/memory_routines.cpp PROPERTIES COMPILE_OPTIONS -fno-builtin)
-# It defines the cookie and what a failed check does: no check of its own.
-set_source_files_properties(src/frame/image_guards.c PROPERTIES COMPILE_OPTIONS -fno-stack-protector)
+set_source_files_properties(${ROVENDAL_RUNTIME_DIR}/memory_routines.cpp PROPERTIES COMPILE_OPTIONS -fno-builtin)
+# They define the cookie, what a failed check does and the load configuration
+# that points at it: no check of their own.
+set_source_files_properties(${ROVENDAL_RUNTIME_DIR}/stack_cookie.c ${ROVENDAL_RUNTIME_DIR}/load_config.c
+                            PROPERTIES COMPILE_OPTIONS -fno-stack-protector)
 
 add_library(Rovendal SHARED
     $<TARGET_OBJECTS:rovendal_logic>

@@ -21,10 +21,10 @@
 #include <set>
 #include <string>
 
-#include "../wine/entry_calls.h"
-#include "../wine/host_util.h"
-#include "../wine/image_checks.h"
-#include "../wine/import_patch.h"
+#include "../wine/stagers/entry_calls.h"
+#include "../wine/stagers/host_util.h"
+#include "../wine/stagers/image_checks.h"
+#include "../wine/stagers/import_patch.h"
 
 #if !defined(__i386__)
 #error "abi_host checks the 32-bit stdcall contract; build it with the i686 compiler"

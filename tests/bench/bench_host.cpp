@@ -32,6 +32,7 @@
 #include "entry_calls.h"
 #include "frame/catalogue.h"
 #include "host_util.h"
+#include "platform/bound_libraries.h"
 #include "recorder.h"
 #include "timing.h"
 
@@ -79,7 +80,7 @@ int Actions(const std::string& library, const std::string& package, int rounds) 
     // version and Internet libraries; held here too, by their full path in the
     // system folder (as the library binds them), so the functions recorded
     // from a call stay where the replay calls them.
-    for (const char* name : {"msi.dll", "version.dll", "wininet.dll"}) {
+    for (const char* name : plat::kBoundLibraryFiles) {
         char path[MAX_PATH];
         UINT n = GetSystemDirectoryA(path, MAX_PATH - 16);
         std::snprintf(path + n, sizeof path - n, "\\%s", name);

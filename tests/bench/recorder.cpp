@@ -13,6 +13,7 @@
 #include <map>
 
 #include "import_patch.h"
+#include "platform/bound_libraries.h"
 
 #ifndef _WIN64
 #error "the counting thunks are x86-64 code: the custom-action benchmark runs 64-bit only"
@@ -536,8 +537,8 @@ FARPROC CountedFunction(const char* name, FARPROC real) {
 }
 
 // The libraries the library may bind while an entry runs rather than import.
-const char* const kBound[] = {"msi.dll", "version.dll", "wininet.dll"};
-const int kBoundCount = 3;
+constexpr const auto& kBound = plat::kBoundLibraryFiles;
+const int kBoundCount = plat::kBoundLibraryCount;
 
 // Calls visit(dll, name, slot) for every import of the module taken by name.
 template <typename Visit>

@@ -57,6 +57,7 @@
 #include "entry_calls.h"
 #include "host_util.h"
 #include "import_patch.h"
+#include "platform/bound_libraries.h"
 #ifdef _WIN64
 #include "recorder.h"
 #endif
@@ -66,8 +67,8 @@
 namespace {
 
 // The libraries an entry binds while it runs, and the floor that loads each.
-const char* const kOptional[] = {"msi.dll", "version.dll", "wininet.dll"};
-const int kOptionalCount = 3;
+constexpr const auto& kOptional = plat::kBoundLibraryFiles;
+const int kOptionalCount = plat::kBoundLibraryCount;
 const char* const kFloorFiles[] = {"floor.dll", "floor-msi.dll", "floor-version.dll", "floor-wininet.dll"};
 const int kFloorCount = 4;
 

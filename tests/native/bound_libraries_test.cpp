@@ -114,6 +114,27 @@ TEST(CallBindings, CallsThatNeverEndedLeaveNoRecordBehind) {
     }
 }
 
+// Each thread's call gives its slot back as it ends: one call on each of more
+// distinct threads than there are slots, one after another, and the last one
+// still binds its library, as does every one before it. A slot kept past its
+// call would leave a thread past the slots' number with nothing bound, and
+// its installer calls failing without a word.
+TEST(CallBindings, EachThreadsEndedCallFreesItsSlot) {
+    const scn::Scenario& s = Shared("product_marquel");
+    sim::Machine m;
+    native::Stage(s.machine, m);
+    for (int thread = 1; thread <= plat::kThreadSlots + 1; ++thread) {
+        SCOPED_TRACE("thread " + std::to_string(thread));
+        m.thread_id = 0x1000 + 4 * static_cast<uint32_t>(thread);
+        m.stack_base = 0x00130000 + 0x00100000 * static_cast<uintptr_t>(thread);
+        m.stack_point = m.stack_base - 0x1000;
+        m.properties.erase("QK_INSTALLED");
+        EXPECT_EQ(native::Invoke(s.call, m), 0);
+        ASSERT_EQ(m.property("QK_INSTALLED"), "1");
+    }
+    EXPECT_EQ(m.open_libraries, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "native/scenario_runner.h"
+#include "platform/bound_libraries.h"
 #include "platform/clock.h"
 
 namespace {
@@ -18,9 +19,6 @@ std::string ClockSeconds(const sim::Machine& m) {
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((seconds >> (8 * i)) & 0xFF);
     return bytes;
 }
-
-// The libraries the library binds per call or loads by full path.
-const char* const kOptionalLibraries[] = {"msi.dll", "version.dll", "wininet.dll"};
 
 // Runs the scenario on its machine without the libraries named in missing and
 // checks every expectation; the libraries the call loaded land in *loaded.
@@ -124,7 +122,7 @@ void RunAndCheck(const scn::Scenario& s, const std::vector<std::string>& missing
     EXPECT_EQ(m.open_handles(), 0) << "keys " << m.open_keys << ", searches " << m.open_searches << ", blocks "
                                    << m.live_blocks << ", snapshots " << m.open_snapshots << ", libraries "
                                    << m.open_libraries;
-    for (const char* library : kOptionalLibraries) {
+    for (const char* library : plat::kBoundLibraryFiles) {
         EXPECT_LE(std::count(m.library_loads.begin(), m.library_loads.end(), library), 1)
             << library << " loaded more than once in one call";
     }
@@ -143,7 +141,7 @@ TEST_P(Scenario, NeedsNoLibraryItDoesNotLoad) {
     std::vector<std::string> loaded;
     RunAndCheck(GetParam(), {}, &loaded);
     std::vector<std::string> unused;
-    for (const char* library : kOptionalLibraries) {
+    for (const char* library : plat::kBoundLibraryFiles) {
         if (std::find(loaded.begin(), loaded.end(), library) == loaded.end()) unused.push_back(library);
     }
     if (unused.empty() || HasFailure()) return;

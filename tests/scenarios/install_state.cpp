@@ -14,15 +14,15 @@ std::vector<Scenario> InstallStateScenarios() {
     std::vector<Scenario> s;
 
     // Vantyx Key: the key must open for reading and writing.
-    s.push_back(CA("vantyx_k1_installed", {{Installed(cat::VX_K1)}, {}, {}, {{HKLM, kVantyxKey}}},
+    s.push_back(CA("vantyx_k1_installed", Machine().product(cat::VX_K1).key(HKLM, kVantyxKey),
                    "_GetVantyxInstallState@4", {{"QKVERSION", "1"}}));
-    s.push_back(CA("vantyx_k2_other_user", {{Installed(cat::VX_K2, plat::kStateAbsent)}, {}, {}, {{HKLM, kVantyxKey}}},
+    s.push_back(CA("vantyx_k2_other_user", Machine().product(cat::VX_K2, plat::kStateAbsent).key(HKLM, kVantyxKey),
                    "_GetVantyxInstallState@4", {{"QKVERSION", "1"}}));
-    s.push_back(CA("vantyx_advertised", {{Installed(cat::VX_K1, plat::kStateAdvertised)}, {}, {}, {{HKLM, kVantyxKey}}},
+    s.push_back(CA("vantyx_advertised", Machine().product(cat::VX_K1, plat::kStateAdvertised).key(HKLM, kVantyxKey),
                    "_GetVantyxInstallState@4", {{"QKVERSION", ""}}));
     s.push_back(CA("vantyx_without_key", {{Installed(cat::VX_K1)}}, "_GetVantyxInstallState@4", {{"QKVERSION", ""}}));
     s.push_back(CA("vantyx_key_refuses_write",
-                   {{Installed(cat::VX_K1)}, {}, {}, {{HKLM, kVantyxKey, true}}},
+                   Machine().product(cat::VX_K1).key(HKLM, kVantyxKey, true),
                    "_GetVantyxInstallState@4", {{"QKVERSION", ""}}));
 
     // Marquel for scripts.
@@ -34,22 +34,23 @@ std::vector<Scenario> InstallStateScenarios() {
     s.push_back(PlainCall("marquel_none", {}, "_GetMarquelInstallState@0", {}, 0));
 
     // The product chosen by QKAPPLICATION.
-    s.push_back(CA("product_marquel", {{Installed(cat::MQ_C)}, {}, {{"QKAPPLICATION", "CLA_MARQUEL"}}},
+    s.push_back(CA("product_marquel", Machine().product(cat::MQ_C).property("QKAPPLICATION", "CLA_MARQUEL"),
                    "_GetProductInstallState@4", {{"QK_INSTALLED", "1"}}));
     s.push_back(CA("product_marquel_lower_case_other_user",
-                   {{Installed(cat::MQ_C, plat::kStateAbsent)}, {}, {{"QKAPPLICATION", "cla_marquel"}}},
+                   Machine().product(cat::MQ_C, plat::kStateAbsent).property("QKAPPLICATION", "cla_marquel"),
                    "_GetProductInstallState@4", {{"QK_INSTALLED", "1"}}));
-    s.push_back(CA("product_holtrun_hd", {{Installed(cat::HR_HD)}, {}, {{"QKAPPLICATION", "Cla_Holtrun_HD"}}},
+    s.push_back(CA("product_holtrun_hd", Machine().product(cat::HR_HD).property("QKAPPLICATION", "Cla_Holtrun_HD"),
                    "_GetProductInstallState@4", {{"QK_INSTALLED", "1"}}));
-    s.push_back(CA("product_plain_holtrun_is_not_hd", {{Installed(cat::HR_HD)}, {}, {{"QKAPPLICATION", "CLA_HOLTRUN"}}},
+    s.push_back(CA("product_plain_holtrun_is_not_hd",
+                   Machine().product(cat::HR_HD).property("QKAPPLICATION", "CLA_HOLTRUN"),
                    "_GetProductInstallState@4", {{"QK_INSTALLED", ""}}));
     s.push_back(CA("product_advertised",
-                   {{Installed(cat::MQ_C, plat::kStateAdvertised)}, {}, {{"QKAPPLICATION", "CLA_MARQUEL"}}},
+                   Machine().product(cat::MQ_C, plat::kStateAdvertised).property("QKAPPLICATION", "CLA_MARQUEL"),
                    "_GetProductInstallState@4", {{"QK_INSTALLED", ""}}));
     s.push_back(CA("product_no_application", {{Installed(cat::MQ_C), Installed(cat::HR_HD)}},
                    "_GetProductInstallState@4", {{"QK_INSTALLED", ""}}));
     s.push_back(CA("product_earlier_finding_kept",
-                   {{}, {}, {{"QKAPPLICATION", "CLA_MARQUEL"}, {"QK_INSTALLED", "1"}}},
+                   Machine().property("QKAPPLICATION", "CLA_MARQUEL").property("QK_INSTALLED", "1"),
                    "_GetProductInstallState@4", {{"QK_INSTALLED", "1"}}));
 
     // Codes passed in by scripts: the two entries differ only in result width.
@@ -79,15 +80,16 @@ std::vector<Scenario> InstallStateScenarios() {
     s.push_back(PlainCall("kastel_neither", {}, "_IsPVKastel_1_3_Installed@0", {}, 0));
 
     // Presvia demos.
-    s.push_back(CA("packs_demo1", {{Installed(cat::PV_DEMO1)}, {}, {{"QKAPPLICATION", "CLA_PRESVIA"}}},
+    s.push_back(CA("packs_demo1", Machine().product(cat::PV_DEMO1).property("QKAPPLICATION", "CLA_PRESVIA"),
                    "_GetExistProductPacks@4", {{"QKHAS_PVDEMO", "YES"}, {"QKHAS_PV2DEMO", ""}}));
     s.push_back(CA("packs_both_demos_first_wins",
-                   {{Installed(cat::PV_DEMO1), Installed(cat::PV_DEMO2)}, {}, {{"QKAPPLICATION", "cla_presvia"}}},
+                   Machine().product(cat::PV_DEMO1).product(cat::PV_DEMO2).property("QKAPPLICATION", "cla_presvia"),
                    "_GetExistProductPacks@4", {{"QKHAS_PVDEMO", "YES"}, {"QKHAS_PV2DEMO", ""}}));
     s.push_back(CA("packs_demo2_other_user",
-                   {{Installed(cat::PV_DEMO2, plat::kStateAbsent)}, {}, {{"QKAPPLICATION", "CLA_PRESVIA"}}},
+                   Machine().product(cat::PV_DEMO2, plat::kStateAbsent).property("QKAPPLICATION", "CLA_PRESVIA"),
                    "_GetExistProductPacks@4", {{"QKHAS_PVDEMO", ""}, {"QKHAS_PV2DEMO", "YES"}}));
-    s.push_back(CA("packs_other_application", {{Installed(cat::PV_DEMO1)}, {}, {{"QKAPPLICATION", "CLA_MARQUEL"}}},
+    s.push_back(CA("packs_other_application",
+                   Machine().product(cat::PV_DEMO1).property("QKAPPLICATION", "CLA_MARQUEL"),
                    "_GetExistProductPacks@4", {{"QKHAS_PVDEMO", ""}, {"QKHAS_PV2DEMO", ""}}));
 
     // One feature of a product: only "local" counts.

@@ -82,48 +82,48 @@ std::vector<Scenario> PresviaEditionScenarios() {
         std::string label = Lower(cat::kProductLabel[outside]);
         s.push_back(Plain("ladder_only_" + label, {{Installed(outside)}}, "_CheckPresviaVersion@0", 0));
         s.push_back(CA("packs_only_" + label, {{Installed(outside)}}, "_GetPresviaPacks@4", Presence("", "", "")));
-        s.push_back(CA("version_only_" + label, {{Installed(outside)}, {}, {}, {}, {DiscGuid(Guid(cat::DISC_I))}},
+        s.push_back(CA("version_only_" + label, Machine().product(outside).value(DiscGuid(Guid(cat::DISC_I))),
                        "_GetPresviaVersion@4", {{"QKVERSION", ""}}));
     }
     s.push_back(Plain("ladder_none", {}, "_CheckPresviaVersion@0", 0));
-    s.push_back(CA("packs_none_keeps_earlier", {{}, {}, {{"QKHAS_LIRA", "YES"}}}, "_GetPresviaPacks@4",
+    s.push_back(CA("packs_none_keeps_earlier", Machine().property("QKHAS_LIRA", "YES"), "_GetPresviaPacks@4",
                    Presence("", "", "YES")));
-    s.push_back(CA("version_none_keeps_earlier", {{}, {}, {{"QKVERSION", "1"}}}, "_GetPresviaVersion@4",
+    s.push_back(CA("version_none_keeps_earlier", Machine().property("QKVERSION", "1"), "_GetPresviaVersion@4",
                    {{"QKVERSION", "1"}}));
 
     // LIRANOVA: level 1 only, the DISC_I GUID exactly.
     const std::string disc_i = Guid(cat::DISC_I);
-    s.push_back(CA("version_liranova", {{Installed(cat::PV_L1B)}, {}, {}, {}, {DiscGuid(disc_i)}},
+    s.push_back(CA("version_liranova", Machine().product(cat::PV_L1B).value(DiscGuid(disc_i)),
                    "_GetPresviaVersion@4", {{"QKVERSION", "LIRANOVA"}}));
     s.push_back(CA("version_liranova_other_user",
-                   {{Installed(cat::PV_L1A, plat::kStateAbsent)}, {}, {}, {}, {DiscGuid(disc_i)}},
+                   Machine().product(cat::PV_L1A, plat::kStateAbsent).value(DiscGuid(disc_i)),
                    "_GetPresviaVersion@4", {{"QKVERSION", "LIRANOVA"}}));
-    s.push_back(CA("version_liranova_other_case", {{Installed(cat::PV_L1B)}, {}, {}, {}, {DiscGuid(Lower(disc_i))}},
+    s.push_back(CA("version_liranova_other_case", Machine().product(cat::PV_L1B).value(DiscGuid(Lower(disc_i))),
                    "_GetPresviaVersion@4", {{"QKVERSION", "LIRA"}}));
     s.push_back(CA("version_lira_without_key", {{Installed(cat::PV_L1A)}}, "_GetPresviaVersion@4",
                    {{"QKVERSION", "LIRA"}}));
-    s.push_back(CA("version_lira_key_without_default", {{Installed(cat::PV_L1A)}, {}, {}, {{HKLM, kPresviaKey}}},
+    s.push_back(CA("version_lira_key_without_default", Machine().product(cat::PV_L1A).key(HKLM, kPresviaKey),
                    "_GetPresviaVersion@4", {{"QKVERSION", "LIRA"}}));
-    s.push_back(CA("version_lira_other_disc", {{Installed(cat::PV_L1A)}, {}, {}, {}, {DiscGuid(Guid(cat::DISC_W))}},
+    s.push_back(CA("version_lira_other_disc", Machine().product(cat::PV_L1A).value(DiscGuid(Guid(cat::DISC_W))),
                    "_GetPresviaVersion@4", {{"QKVERSION", "LIRA"}}));
     s.push_back(CA("version_presvia2_lira_ignores_disc",
-                   {{Installed(cat::PV_L4), Installed(cat::PV_L1A)}, {}, {}, {}, {DiscGuid(disc_i)}},
+                   Machine().product(cat::PV_L4).product(cat::PV_L1A).value(DiscGuid(disc_i)),
                    "_GetPresviaVersion@4", {{"QKVERSION", "LIRA"}}));
-    s.push_back(CA("version_merido_ignores_disc", {{Installed(cat::PV_L3B)}, {}, {}, {}, {DiscGuid(disc_i)}},
+    s.push_back(CA("version_merido_ignores_disc", Machine().product(cat::PV_L3B).value(DiscGuid(disc_i)),
                    "_GetPresviaVersion@4", {{"QKVERSION", "MERIDO"}}));
     // The value is read as text whatever its type, bounded by 64 bytes.
     s.push_back(CA("version_liranova_binary_without_terminator",
-                   {{Installed(cat::PV_L1A)}, {}, {}, {}, {Bytes(HKLM, kPresviaKey, "", plat::kRegBinary, disc_i)}},
+                   Machine().product(cat::PV_L1A).value(HKLM, kPresviaKey, "", plat::kRegBinary, disc_i),
                    "_GetPresviaVersion@4", {{"QKVERSION", "LIRANOVA"}}));
     s.push_back(CA("version_liranova_expand_sz",
-                   {{Installed(cat::PV_L1A)}, {}, {}, {},
-                    {Bytes(HKLM, kPresviaKey, "", plat::kRegExpandSz, disc_i + std::string(1, '\0'))}},
+                   Machine().product(cat::PV_L1A)
+                            .value(HKLM, kPresviaKey, "", plat::kRegExpandSz, disc_i + std::string(1, '\0')),
                    "_GetPresviaVersion@4", {{"QKVERSION", "LIRANOVA"}}));
     s.push_back(CA("version_disc_value_too_long",
-                   {{Installed(cat::PV_L1A)}, {}, {}, {}, {DiscGuid(disc_i + std::string(64 - 38, ' '))}},
+                   Machine().product(cat::PV_L1A).value(DiscGuid(disc_i + std::string(64 - 38, ' '))),
                    "_GetPresviaVersion@4", {{"QKVERSION", "LIRA"}}));
     s.push_back(CA("version_disc_value_with_tail",
-                   {{Installed(cat::PV_L1A)}, {}, {}, {}, {DiscGuid(disc_i + "x")}},
+                   Machine().product(cat::PV_L1A).value(DiscGuid(disc_i + "x")),
                    "_GetPresviaVersion@4", {{"QKVERSION", "LIRA"}}));
     return s;
 }
@@ -182,10 +182,11 @@ std::vector<Scenario> DiscIdScenarios() {
     s.back().machine.keys.push_back({HKLM, kPresviaKey});
 
     // No usable source folder: straight to the registry.
-    s.push_back(CA("disc_no_source_dir", {{}, {}, {}, {}, {DiscGuid(Guid(cat::DISC_W))}}, entry,
+    s.push_back(CA("disc_no_source_dir", Machine().value(DiscGuid(Guid(cat::DISC_W))), entry,
                    {{"QKDISCID", "DISCIDW"}}));
     s.push_back(CA("disc_source_dir_missing_folder",
-                   {{}, {}, {{"SourceDir", std::string(kStageRoot) + "Nowhere\\"}}, {}, {DiscGuid(Guid(cat::DISC_CS))}},
+                   Machine().property("SourceDir", std::string(kStageRoot) + "Nowhere\\")
+                            .value(DiscGuid(Guid(cat::DISC_CS))),
                    entry, {{"QKDISCID", "DISCIDCS"}}));
     s.push_back(CA("disc_nothing_at_all", {}, entry, {{"QKDISCID", ""}}));
 
@@ -211,8 +212,8 @@ std::vector<Scenario> DiscIdScenarios() {
                    LongSource(250, {"DiscIdW.txt"}, {DiscGuid(Guid(cat::DISC_P))}), entry,
                    {{"QKDISCID", "DISCIDP"}}));
     s.push_back(CA("disc_source_dir_too_long_for_buffer",
-                   {{}, {}, {{"SourceDir", std::string(kStageRoot) + std::string(300, 's') + "\\"}}, {},
-                    {DiscGuid(Guid(cat::DISC_I))}},
+                   Machine().property("SourceDir", std::string(kStageRoot) + std::string(300, 's') + "\\")
+                            .value(DiscGuid(Guid(cat::DISC_I))),
                    entry, {{"QKDISCID", "DISCIDI"}}));
     return s;
 }

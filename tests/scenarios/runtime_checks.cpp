@@ -35,7 +35,9 @@ std::vector<Scenario> RuntimeCheckScenarios() {
         {"no_key", {}, {}, false},
     };
     for (const DotNet& c : dotnet) {
-        Machine m{{}, {}, {{"QKDotNet", "Installed"}}, c.keys, c.values};
+        Machine m = Machine().property("QKDotNet", "Installed");
+        m.keys = c.keys;
+        m.values = c.values;
         s.push_back(CA(std::string("dotnet_") + c.name, m, "_IsDotNetInstalled@4",
                        {{"QKDotNet", c.installed ? "Installed" : ""}}));
         s.push_back(Plain(std::string("dotnet_exists_") + c.name, m, "_IsDotNetExists@0", c.installed ? 1 : 0));

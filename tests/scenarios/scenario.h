@@ -207,6 +207,45 @@ struct Machine {
     // message box. Only the simulated machine enforces it: Wine hands a
     // deferred action every property.
     bool deferred = false;
+
+    // Named builders, named as the simulated machine's, for a machine staged
+    // with more than its products and features, so that a row says what each
+    // part is: Machine().product(cat::VX_K1).key(HKLM, kVantyxKey).
+    Machine& product(cat::Product p, int32_t state = plat::kStateDefault) {
+        products.push_back(Product{cat::kProductCode[p], state});
+        return *this;
+    }
+    Machine& product(const Product& p) {
+        products.push_back(p);
+        return *this;
+    }
+    Machine& feature(const std::string& code, const std::string& name, int32_t state) {
+        features.push_back(Feature{code, name, state});
+        return *this;
+    }
+    Machine& property(const std::string& name, const std::string& value) {
+        properties.push_back(Property{name, value});
+        return *this;
+    }
+    Machine& key(plat::RegRoot root, const std::string& path, bool deny_write = false) {
+        keys.push_back(RegKey{root, path, deny_write});
+        return *this;
+    }
+    Machine& value(plat::RegRoot root, const std::string& key, const std::string& name, uint32_t type,
+                   const std::string& bytes) {
+        values.push_back(RegValue{root, key, name, type, bytes});
+        return *this;
+    }
+    Machine& value(const RegValue& v) {
+        values.push_back(v);
+        return *this;
+    }
+    Machine& text_value(plat::RegRoot root, const std::string& key, const std::string& name, const std::string& text);
+    Machine& number_value(plat::RegRoot root, const std::string& key, const std::string& name, uint32_t n);
+    Machine& file(const File& f) {
+        files.push_back(f);
+        return *this;
+    }
 };
 
 // What an entry must have left behind.
@@ -301,6 +340,14 @@ inline RegValue Number(plat::RegRoot root, const std::string& key, const std::st
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
     return RegValue{root, key, name, plat::kRegDword, bytes};
+}
+inline Machine& Machine::text_value(plat::RegRoot root, const std::string& key, const std::string& name,
+                                    const std::string& text) {
+    return value(Text(root, key, name, text));
+}
+inline Machine& Machine::number_value(plat::RegRoot root, const std::string& key, const std::string& name,
+                                      uint32_t n) {
+    return value(Number(root, key, name, n));
 }
 
 // What a value must be afterwards.

@@ -97,7 +97,7 @@ std::vector<Scenario> UpdateClientScenarios() {
     // The script's path is used as given, below HKEY_LOCAL_MACHINE.
     s.push_back(Leaves("last_check_script_path", WithKeys({"Holtrun"}), Call{kScript, {App("Holtrun")}},
                        {Stamped("Holtrun")}));
-    s.push_back(Leaves("last_check_script_any_key", Machine{{}, {}, {}, {{HKLM, "SOFTWARE\\Rovendal Test"}}},
+    s.push_back(Leaves("last_check_script_any_key", Machine().key(HKLM, "SOFTWARE\\Rovendal Test"),
                        Call{kScript, {"software\\rovendal test"}},
                        {ClockAfter(HKLM, "SOFTWARE\\Rovendal Test", "LastCheck")}));
     s.push_back(Leaves("last_check_script_no_key", WithKeys({}), Call{kScript, {App("Holtrun")}}, {},

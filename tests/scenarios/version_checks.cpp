@@ -90,13 +90,15 @@ std::vector<Scenario> VersionCheckScenarios() {
     };
     std::vector<NoVersion> no_version = {
         {"no_resource", Presvia(""), ""},
-        {"no_program", {{}, {}, {}, {}, {Text(HKLM, kPresviaKey, "AppDir", kPresviaDir)}, {{kPresviaDir + "\\"}}}, ""},
-        {"no_key", {{}, {}, {}, {}, {}, {{kPresviaExe, "2.0.1500.0"}}}, ""},
-        {"no_app_dir", {{}, {}, {}, {{HKLM, kPresviaKey}}, {}, {{kPresviaExe, "2.0.1500.0"}}}, ""},
-        {"program_is_a_folder", {{}, {}, {}, {}, {Text(HKLM, kPresviaKey, "AppDir", kPresviaDir)},
-                                 {{kPresviaExe + "\\"}}}, ""},
+        {"no_program",
+         Machine().text_value(HKLM, kPresviaKey, "AppDir", kPresviaDir).file(File{kPresviaDir + "\\"}), ""},
+        {"no_key", Machine().file(File{kPresviaExe, "2.0.1500.0"}), ""},
+        {"no_app_dir", Machine().key(HKLM, kPresviaKey).file(File{kPresviaExe, "2.0.1500.0"}), ""},
+        {"program_is_a_folder", Machine().text_value(HKLM, kPresviaKey, "AppDir", kPresviaDir)
+                                         .file(File{kPresviaExe + "\\"}), ""},
         {"app_dir_with_trailing_backslash",  // the separator doubles: still the same file
-         {{}, {}, {}, {}, {Text(HKLM, kPresviaKey, "AppDir", kPresviaDir + "\\")}, {{kPresviaExe, "2.0.1500.0"}}}, ""},
+         Machine().text_value(HKLM, kPresviaKey, "AppDir", kPresviaDir + "\\").file(File{kPresviaExe, "2.0.1500.0"}),
+         ""},
     };
     for (NoVersion& c : no_version) {
         s.push_back(CA(std::string("pv2_") + c.name, c.machine, pv2, {{"QKUPDATEBIN", ""}, {"QKPatchFirst", ""}},
@@ -117,7 +119,8 @@ std::vector<Scenario> VersionCheckScenarios() {
     }
     {
         std::string dir = TooLongFolder(std::string(kStageRoot) + "Presvia\\");
-        Machine m{{}, {}, {}, {}, {Text(HKLM, kPresviaKey, "AppDir", dir)}, {{dir + "\\Presvia.exe", "2.0.1500.0"}}};
+        Machine m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir)
+                             .file(File{dir + "\\Presvia.exe", "2.0.1500.0"});
         s.push_back(CA("pv2_app_dir_too_long_for_program", m, pv2, {{"QKUPDATEBIN", ""}, {"QKPatchFirst", ""}}));
         s.push_back(Plain("pv2_wse_app_dir_too_long_for_program", m, pv2_wse, 0));
     }
@@ -151,16 +154,16 @@ std::vector<Scenario> VersionCheckScenarios() {
     for (const Vx& c : vx_cases) {
         s.push_back(CA(std::string("vantyx_") + c.name, Vantyx(c.product, c.file), vx, {{"QK_ALLOW_DIR", c.allow}}));
     }
-    s.push_back(CA("vantyx_no_program", {{}, {}, {}, {}, {Text(HKLM, kVantyxKey, "InstallDir", kVantyxDir)},
-                                         {{kVantyxDir + "Bin\\"}}},
+    s.push_back(CA("vantyx_no_program",
+                   Machine().text_value(HKLM, kVantyxKey, "InstallDir", kVantyxDir).file(File{kVantyxDir + "Bin\\"}),
                    vx, {{"QK_ALLOW_DIR", ""}}));
-    s.push_back(CA("vantyx_no_key", {{}, {}, {}, {}, {}, {{kVantyxExe, "2.0.2230.0"}}}, vx, {{"QK_ALLOW_DIR", ""}}));
+    s.push_back(CA("vantyx_no_key", Machine().file(File{kVantyxExe, "2.0.2230.0"}), vx, {{"QK_ALLOW_DIR", ""}}));
     s.push_back(CA("vantyx_bin_folder_lower_case", Vantyx("2.0.2230.0"), vx, {{"QK_ALLOW_DIR", "true"}}));
     s.back().machine.files = {{kVantyxDir + "bin\\vantyx.EXE", "2.0.2230.0"}};
     {
         std::string dir = TooLongFolder(std::string(kStageRoot) + "Vantyx\\") + "\\";
-        Machine m{{}, {}, {}, {}, {Text(HKLM, kVantyxKey, "InstallDir", dir)},
-                  {{dir + "Bin\\VANTYX.exe", "2.0.2230.0"}}};
+        Machine m = Machine().text_value(HKLM, kVantyxKey, "InstallDir", dir)
+                             .file(File{dir + "Bin\\VANTYX.exe", "2.0.2230.0"});
         s.push_back(CA("vantyx_install_dir_too_long_for_program", m, vx, {{"QK_ALLOW_DIR", ""}}));
     }
 
@@ -186,32 +189,34 @@ std::vector<Scenario> VersionCheckScenarios() {
                    {{"QKInstallDir", install_dir}, {"QKPVVersion6Plus", ""}}));
     s.push_back(CA("app_version_no_resource", Presvia(""), app, {{"QKInstallDir", install_dir},
                                                                  {"QKPVVersion6Plus", ""}}));
-    s.push_back(CA("app_version_no_program", {{}, {}, {}, {}, {Text(HKLM, kPresviaKey, "AppDir", kPresviaDir)}}, app,
+    s.push_back(CA("app_version_no_program", Machine().text_value(HKLM, kPresviaKey, "AppDir", kPresviaDir), app,
                    {{"QKInstallDir", install_dir}, {"QKPVVersion6Plus", ""}}));
-    s.push_back(CA("app_version_no_key", {{}, {}, {}, {}, {}, {{kPresviaExe, "2.0.0.0"}}}, app,
+    s.push_back(CA("app_version_no_key", Machine().file(File{kPresviaExe, "2.0.0.0"}), app,
                    {{"QKInstallDir", ""}, {"QKPVVersion6Plus", ""}}));
-    s.push_back(CA("app_version_no_app_dir", {{}, {}, {}, {{HKLM, kPresviaKey}}, {}, {{kPresviaExe, "2.0.0.0"}}}, app,
+    s.push_back(CA("app_version_no_app_dir", Machine().key(HKLM, kPresviaKey).file(File{kPresviaExe, "2.0.0.0"}), app,
                    {{"QKInstallDir", ""}, {"QKPVVersion6Plus", ""}}));
     // "Bin" found case-sensitively, the first occurrence; the version test runs on
     // the whole folder either way.
     {
         std::string dir = std::string(kStageRoot) + "Presvia";
-        Machine m{{}, {}, {}, {}, {Text(HKLM, kPresviaKey, "AppDir", dir)}, {{dir + "\\Presvia.exe", "2.0.0.0"}}};
+        Machine m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir)
+                             .file(File{dir + "\\Presvia.exe", "2.0.0.0"});
         s.push_back(CA("app_version_folder_without_bin", m, app, {{"QKInstallDir", ""}, {"QKPVVersion6Plus", "1"}}));
         dir = std::string(kStageRoot) + "Presvia\\bin";
-        m = {{}, {}, {}, {}, {Text(HKLM, kPresviaKey, "AppDir", dir)}, {{dir + "\\Presvia.exe", "1.7.0.0"}}};
+        m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir).file(File{dir + "\\Presvia.exe", "1.7.0.0"});
         s.push_back(CA("app_version_bin_lower_case", m, app, {{"QKInstallDir", ""}, {"QKPVVersion6Plus", "1"}}));
         dir = std::string(kStageRoot) + "Binaries\\Bin";
-        m = {{}, {}, {}, {}, {Text(HKLM, kPresviaKey, "AppDir", dir)}, {{dir + "\\Presvia.exe", "1.6.0.0"}}};
+        m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir).file(File{dir + "\\Presvia.exe", "1.6.0.0"});
         s.push_back(CA("app_version_first_bin", m, app,
                        {{"QKInstallDir", std::string(kStageRoot)}, {"QKPVVersion6Plus", "1"}}));
         dir = std::string(kStageRoot) + "Presvia\\Bin\\Program";
-        m = {{}, {}, {}, {}, {Text(HKLM, kPresviaKey, "AppDir", dir)}, {{dir + "\\Presvia.exe", "1.6.0.0"}}};
+        m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir).file(File{dir + "\\Presvia.exe", "1.6.0.0"});
         s.push_back(CA("app_version_bin_inside", m, app, {{"QKInstallDir", install_dir}, {"QKPVVersion6Plus", "1"}}));
     }
     {
         std::string dir = TooLongFolder(std::string(kStageRoot) + "Presvia\\Bin\\");
-        Machine m{{}, {}, {}, {}, {Text(HKLM, kPresviaKey, "AppDir", dir)}, {{dir + "\\Presvia.exe", "2.0.0.0"}}};
+        Machine m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir)
+                             .file(File{dir + "\\Presvia.exe", "2.0.0.0"});
         s.push_back(CA("app_version_app_dir_too_long_for_program", m, app,
                        {{"QKInstallDir", install_dir}, {"QKPVVersion6Plus", ""}}));
         m.values = {Text(HKLM, kPresviaKey, "AppDir", std::string(kStageRoot) + "Bin" + std::string(300, 'x'))};
@@ -221,7 +226,7 @@ std::vector<Scenario> VersionCheckScenarios() {
 
     // The video standard: "PAL" exactly.
     const char* pal = "_VANTYX2TypeSelected@4";
-    auto Jack = [&](RegValue v) { return Machine{{}, {}, {}, {}, {std::move(v)}}; };
+    auto Jack = [&](RegValue v) { return Machine().value(std::move(v)); };
     s.push_back(CA("pal_selected", Jack(Text(HKLM, kVantyxKey, "JackMode", "PAL")), pal, {{"QKPRODUCT", "PAL"}}));
     s.push_back(CA("pal_lower_case", Jack(Text(HKLM, kVantyxKey, "JackMode", "pal")), pal, {{"QKPRODUCT", ""}}));
     s.push_back(CA("pal_ntsc", Jack(Text(HKLM, kVantyxKey, "JackMode", "NTSC")), pal, {{"QKPRODUCT", ""}}));
@@ -230,7 +235,7 @@ std::vector<Scenario> VersionCheckScenarios() {
                    pal, {{"QKPRODUCT", "PAL"}}));
     s.push_back(CA("pal_too_long", Jack(Text(HKLM, kVantyxKey, "JackMode", "PAL" + std::string(300, ' '))), pal,
                    {{"QKPRODUCT", ""}}));
-    s.push_back(CA("pal_no_value", {{}, {}, {}, {{HKLM, kVantyxKey}}}, pal, {{"QKPRODUCT", ""}}));
+    s.push_back(CA("pal_no_value", Machine().key(HKLM, kVantyxKey), pal, {{"QKPRODUCT", ""}}));
     s.push_back(CA("pal_no_key", {}, pal, {{"QKPRODUCT", ""}}));
     s.push_back(CA("pal_ntsc_keeps_earlier", Jack(Text(HKLM, kVantyxKey, "JackMode", "NTSC")), pal,
                    {{"QKPRODUCT", "PAL"}}));

@@ -22,7 +22,7 @@ Scenario Opens(std::string name, Machine machine, const char* entry, std::vector
     return Scenario{std::move(name), std::move(machine), Call{entry, {}}, std::move(expect), ""};
 }
 
-Machine Project(const std::string& project) { return Machine{{}, {}, {{"QK_WISE_PROJECT", project}}}; }
+Machine Project(const std::string& project) { return Machine().property("QK_WISE_PROJECT", project); }
 
 }  // namespace
 
@@ -61,9 +61,10 @@ std::vector<Scenario> WebPageScenarios() {
     s.push_back(Opens("pv_page_none_installed", {}, kPresvia, {AsDocument(pv2)}));
 
     // Fixed pages, whatever the installation holds.
-    Machine busy{{Installed(cat::PV_L3A), Installed(cat::PV_L2C)},
-                 {},
-                 {{"QK_WISE_PROJECT", "WP_HOLTRUN_WSI"}, {"QKPRODUCT", "PAL"}}};
+    Machine busy = Machine().product(cat::PV_L3A)
+                            .product(cat::PV_L2C)
+                            .property("QK_WISE_PROJECT", "WP_HOLTRUN_WSI")
+                            .property("QKPRODUCT", "PAL");
     s.push_back(Opens("upgrade_page", busy, "_ViewNewUserInfoUpgrade@4", {AsDocument(Maker("/pvnewuserupgrade/"))}));
     s.push_back(Opens("liranova_page", busy, "_ViewNewUserInfoLiranova@4",
                       {AsDocument(Maker("/pvnewuserliranova/"))}));

@@ -1,7 +1,8 @@
 // Libraries bound for a call on the simulated machine (Machine::bind): each
 // export's call binds into its own record, kept as the library keeps them for
 // the machine's thread, and its end releases what that call loaded; so does
-// the end of a record whose call has left without ending.
+// the end of a record whose call has left without ending. A call that finds no
+// free slot binds nothing.
 #include "platform/bound_libraries.h"
 #include "platform/win32/call_slots.h"
 #include "sim/machine.h"
@@ -23,10 +24,12 @@ void Release(int library, void*) {
 void BeginCall() {
     sim::Machine& m = sim::current();
     BeginCallAt(&m.call_table, CallPlace{m.thread_id, m.stack_base, m.stack_point}, &Release);
+    if (SlotOf(&m.call_table, m.thread_id) == nullptr) ++m.calls_without_slot;
 }
 
 void EndCall() {
     sim::Machine& m = sim::current();
+    if (SlotOf(&m.call_table, m.thread_id) == nullptr && m.calls_without_slot > 0) --m.calls_without_slot;
     EndCallOf(&m.call_table, m.thread_id, &Release);
 }
 

@@ -95,7 +95,9 @@ bool Machine::bind(const std::string& library, const char* function) {
     }
     // The record stays where it is while inner calls come and go.
     plat::ThreadSlot* slot = plat::SlotOf(&call_table, thread_id);
-    plat::CallBindings* call = slot != nullptr ? plat::InnermostCall(slot) : &own_call;
+    plat::CallBindings* call = slot != nullptr          ? plat::InnermostCall(slot)
+                               : calls_without_slot > 0 ? nullptr
+                                                        : &own_call;
     if (call == nullptr) return false;
     if (!call->tried[index]) {
         call->tried[index] = true;

@@ -314,6 +314,9 @@ public:
     // The calls in progress, kept as the library keeps them.
     plat::CallTable call_table = {};
     plat::CallBindings own_call = {};
+    // Export calls in progress that found no free slot (more threads inside
+    // the library at once than it has slots): they bind nothing, as on Windows.
+    int calls_without_slot = 0;
     // Loads of each library not yet released: at 0 its code is gone.
     std::map<std::string, int, NoCaseLess> library_references;
     std::vector<std::string> library_releases;  // names released, in order

@@ -20,7 +20,7 @@
 // everything the caller of rov_guard_call needs comes from that frame.
 //
 // Windows calls a handler on the FS:[0] chain only when the image it lies in
-// lists it in its SafeSEH table (src/frame/image_guards.c): `.safeseh` below
+// lists it in its SafeSEH table (platform/win32/runtime/load_config.c): `.safeseh` below
 // enters rov_guard_handler there, the only handler the library registers.
 //
 // The handler is a function handed to the system, so it is one of the image's

@@ -8,7 +8,7 @@
 # OVERRIDES (WINEDLLOVERRIDES syntax) are added to the session's for this
 # program only. Outside a Wine session it starts one, as wine-exec.sh does.
 set -euo pipefail
-scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+scripts=$(cd "$(dirname "$0")/../../../scripts" && pwd)
 if [ -z "${ROVENDAL_WINE_SESSION:-}" ]; then
     exec "$scripts/wine-env.sh" run "$0" "$@"
 fi

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "entry_calls.h"
+#include "platform/bound_libraries.h"
 #include "host_util.h"
 #include "page_catch.h"
 #include "scenarios/scenario.h"
@@ -121,8 +122,6 @@ std::string List(const std::vector<std::string>& items)
 
 // --- the planted folders --------------------------------------------------------
 
-const char* const kPlantedDlls[] = {"msi.dll", "version.dll", "wininet.dll"};
-
 class PlantedFolders {
 public:
     // Both folders get the stand-ins; false with *error set when one cannot be placed.
@@ -130,7 +129,7 @@ public:
     {
         folders_ = {ProgramFolder(), CurrentFolder()};
         for (const std::string& folder : folders_) {
-            for (const char* dll : kPlantedDlls)
+            for (const char* dll : plat::kBoundLibraryFiles)
                 if (!Copy(standin_dll, folder + dll, error))
                     return false;
             if (!Copy(explorer, folder + "explorer.exe", error))

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "host/import_slot.h"
+#include "platform/bound_libraries.h"
 
 namespace wtest {
 
@@ -22,7 +23,9 @@ namespace detail {
 
 // The libraries the library binds at run time rather than imports.
 inline bool BoundAtRunTime(const char* dll) {
-    return _stricmp(dll, "msi.dll") == 0 || _stricmp(dll, "version.dll") == 0 || _stricmp(dll, "wininet.dll") == 0;
+    for (const char* bound : plat::kBoundLibraryFiles)
+        if (_stricmp(dll, bound) == 0) return true;
+    return false;
 }
 
 struct BoundStandIn {

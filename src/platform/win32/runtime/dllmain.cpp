@@ -5,7 +5,7 @@
 // before it returns.
 #include <windows.h>
 
-#include "frame/image_guards.h"
+#include "platform/win32/runtime/stack_cookie.h"
 
 // No cookie check of its own: the cookie changes under it.
 extern "C" __attribute__((no_stack_protector)) BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
