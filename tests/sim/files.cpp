@@ -105,6 +105,7 @@ bool FindFirst(const char* pattern, FindHandle* search, FindEntry* entry) {
     if (cut == std::string::npos) return false;
     std::string folder = text.substr(0, cut);
     std::string name_pattern = text.substr(cut + 1);
+    if (m.before_open) m.before_open(m, folder);
     if (m.stager != nullptr) m.stager->listing(m, folder, name_pattern);
     sim::FileNode* dir = m.resolved_file(folder);
     if (dir == nullptr || !dir->IsDirectory() || name_pattern.empty()) return false;
@@ -142,11 +143,17 @@ void FindClose(FindHandle search) {
 }
 
 uint32_t GetAttributes(const char* path) {
-    return sim::current().attributes(path == nullptr ? "" : path);
+    sim::Machine& m = sim::current();
+    std::string text = path == nullptr ? "" : path;
+    if (m.before_open) m.before_open(m, text);
+    return m.attributes(text);
 }
 
 bool SetAttributes(const char* path, uint32_t attributes) {
-    sim::FileNode* node = sim::current().find_file(path == nullptr ? "" : path);
+    sim::Machine& m = sim::current();
+    std::string text = path == nullptr ? "" : path;
+    if (m.before_open) m.before_open(m, text);
+    sim::FileNode* node = m.find_file(text);
     if (node == nullptr || node->fail_set_attributes) return false;
     // The directory bit belongs to the entry, not to the caller; "normal" stands
     // alone, and only on a file that keeps no other bit.
@@ -196,7 +203,9 @@ struct FileObject {
 
 FileHandle OpenForWriting(const char* path) {
     sim::Machine& m = sim::current();
-    sim::FileNode* node = m.find_file(path == nullptr ? "" : path);
+    std::string text = path == nullptr ? "" : path;
+    if (m.before_open) m.before_open(m, text);
+    sim::FileNode* node = m.resolved_file(text);  // a link as the last part is followed too
     if (node == nullptr || node->IsDirectory() || node->in_use || (node->attributes & kAttrReadOnly) != 0) {
         return nullptr;
     }
@@ -222,6 +231,7 @@ void CloseFile(FileHandle file) {
 bool RemoveFile(const char* path) {
     sim::Machine& m = sim::current();
     std::string text = path == nullptr ? "" : path;
+    if (m.before_open) m.before_open(m, text);
     if (m.before_remove) m.before_remove(m, text);
     sim::FileNode* node = m.find_file(text);
     if (node == nullptr || node->IsDirectory() || node->in_use || node->holds > 0 ||
