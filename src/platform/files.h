@@ -1,7 +1,7 @@
-// The file system: wildcard search, attributes, full paths, last-write times,
-// deleting files, and entries opened as themselves with where a reparse point
-// leads (kernel32; below a folder held open, ntdll), deleted through the
-// handle they were checked on (ntdll).
+// The file system: wildcard search, attributes, full paths, and entries
+// opened as themselves with where a reparse point leads and who owns it
+// (kernel32, advapi32; below a folder held open, ntdll), listed, changed and
+// deleted through the handle they were checked on (ntdll).
 //
 // Contract the callers rely on, as FindFirstFileA / GetFileAttributesA give it:
 // - FindFirst takes a pattern "folder\name" whose last part may hold "?" (one
@@ -14,24 +14,13 @@
 //   is closed with FindClose.
 // - FindNext: the next entry, or false when the listing is done.
 // - GetAttributes: kInvalidAttributes when the path does not exist.
-// - SetAttributes: replaces all attribute bits with exactly the ones given
-//   (kAttrNormal alone clears them all); a caller that adds one bit passes the
-//   queried bits with it. The result is true on success.
 // - A path longer than the path limit is not found.
 //
-// Contract the callers rely on, as GetFullPathNameA / CreateFileA /
-// SetFileTime / DeleteFileA / SetLastError give it:
+// Contract the callers rely on, as GetFullPathNameA / SetLastError give it:
 // - FullPathName: the absolute form of path (relative to the current folder,
 //   "." and ".." parts resolved, "/" read as "\"); the file need not exist.
 //   False when it cannot be formed or does not fit capacity (terminator
 //   included); the buffer then holds nothing usable.
-// - OpenForWriting (CreateFileA with GENERIC_WRITE, no sharing, OPEN_EXISTING,
-//   FILE_ATTRIBUTE_NORMAL): nullptr when the file is missing, a folder, read-only
-//   or in use. Every file opened is closed with CloseFile.
-// - SetWriteTime (SetFileTime): changes only the last-write time, a UTC file
-//   time; the creation and last-access times stay as they are.
-// - RemoveFile (DeleteFileA): false when the file is missing, read-only, a
-//   folder or in use.
 // - SetThreadError: the calling thread's last-error code (SetLastError).
 //
 // Contract the callers rely on, as CreateFileA with FILE_FLAG_OPEN_REPARSE_POINT
@@ -51,8 +40,17 @@
 //   EntryAccess::Delete holds it the same way but asks for the right to
 //   delete it rather than to read its data: it fails where neither the
 //   entry's security nor its folder's lets the caller delete it, or another
-//   program has it open for writing or without sharing deletion. nullptr
-//   when nothing is at path or it does not open. Closed with CloseFile.
+//   program has it open for writing or without sharing deletion.
+//   The accesses of a change made through the handle keep the sharing of the
+//   by-path call they stand for: EntryAccess::Attributes reads and writes
+//   attributes and times and shares everything (as SetFileAttributesA);
+//   EntryAccess::Write opens for writing with no sharing (as CreateFileA with
+//   GENERIC_WRITE and no sharing): it fails on a read-only file and on one
+//   another program has open; EntryAccess::Remove may delete the entry and
+//   write its attributes, sharing everything (as DeleteFileA): it fails
+//   where the entry may not be deleted or another program has it open
+//   without sharing deletion. Every access may also read the entry's owner.
+//   nullptr when nothing is at path or it does not open. Closed with CloseFile.
 // - EntryAttributes: the opened entry's attribute bits, kAttrReparsePoint on a
 //   reparse point; kInvalidAttributes when they cannot be read.
 // - EntryReparseTarget: where the reparse point opened by path leads, as a
@@ -76,7 +74,37 @@
 //   passes through is looked at again, and a junction the held folder itself
 //   was made into since (its owner can, once it is empty) is not followed.
 //   name is one name, compared without regard to case: nullptr for an empty
-//   name, one holding a backslash, one that does not convert, or as OpenEntry.
+//   name, "." or "..", one holding a backslash, a slash or a colon (a stream),
+//   one that does not convert, or as OpenEntry.
+//
+// Contract the callers rely on, as NtQueryDirectoryFile gives it on a folder
+// held open (FileDirectoryInformation, one entry at a time; ntdll.dll, found
+// as DeleteEntry below finds it), the names in the ANSI code page:
+// - NextEntryBelow: the next entry listed by the folder held open by folder
+//   (opened with EntryAccess::Hold), from its first when first is true: its
+//   name and attribute bits (a folder other than a volume root lists "." and
+//   ".." too), in
+//   the order the file system keeps them. A name the ANSI code page cannot
+//   hold character for character is passed over (it could be opened by no
+//   name the library has). False when no entry is left or the folder cannot
+//   be listed.
+//
+// Contract the callers rely on, as GetSecurityInfo (advapi32, OWNER_SECURITY_
+// INFORMATION) and EqualSid give it (Windows 2000's):
+// - EntryOwnedByAdministration: true when the owner of the opened entry is
+//   the system (S-1-5-18), the Administrators group (S-1-5-32-544) or
+//   TrustedInstaller (S-1-5-80-956008885-3418522649-1831038044-1853292631-
+//   2271478464): only an administrator, or Windows itself, made it. False for
+//   any other owner and when the owner cannot be read.
+//
+// Contract the callers rely on, as NtSetInformationFile with
+// FileBasicInformation gives it (ntdll.dll, found as DeleteEntry finds it):
+// - SetEntryBasics: through the handle (EntryAccess::Attributes, Write or
+//   Remove), sets the attribute bits to exactly attributes unless it is 0
+//   (kAttrNormal alone clears them all; the directory and reparse-point bits
+//   are the entry's own, not the caller's) and the last-write time to
+//   write_time, a UTC file time, unless it is 0; the creation and last-access
+//   times stay as they are. False when nothing could be changed.
 //
 // Contract the callers rely on, as NtSetInformationFile with
 // FileDispositionInformation gives it (ntdll.dll, mapped into every process
@@ -115,25 +143,23 @@ bool FindNext(FindHandle search, FindEntry* entry);
 void FindClose(FindHandle search);
 
 uint32_t GetAttributes(const char* path);
-bool SetAttributes(const char* path, uint32_t attributes);
 
 bool FullPathName(const char* path, char* buffer, uint32_t capacity);
 
 struct FileObject;
 typedef FileObject* FileHandle;
 
-FileHandle OpenForWriting(const char* path);
-bool SetWriteTime(FileHandle file, uint64_t utc_file_time);
 void CloseFile(FileHandle file);
 
-bool RemoveFile(const char* path);
-
-enum class EntryAccess { Look, Hold, Delete };
+enum class EntryAccess { Look, Hold, Delete, Attributes, Write, Remove };
 FileHandle OpenEntry(const char* path, EntryAccess access);
 FileHandle OpenEntryBelow(FileHandle folder, const char* name, EntryAccess access);
 uint32_t EntryAttributes(FileHandle entry);
 bool EntryReparseTarget(FileHandle entry, const char* path, char* target, uint32_t capacity);
 bool DeleteEntry(FileHandle entry);
+bool NextEntryBelow(FileHandle folder, bool first, FindEntry* entry);
+bool EntryOwnedByAdministration(FileHandle entry);
+bool SetEntryBasics(FileHandle entry, uint32_t attributes, uint64_t write_time);
 
 // ERROR_INVALID_NAME, for a path that cannot be made whole.
 const uint32_t kErrInvalidName = 123;

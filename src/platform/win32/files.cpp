@@ -1,7 +1,8 @@
-// File system: kernel32, and ntdll for opening below a held folder and
-// deleting through a handle. A FindHandle is the search HANDLE itself, a
-// FileHandle the file HANDLE.
+// File system: kernel32, advapi32 for an entry's owner, and ntdll for
+// opening below a held folder, listing it, and changing and deleting through a
+// handle. A FindHandle is the search HANDLE itself, a FileHandle the file HANDLE.
 #include <windows.h>
+#include <aclapi.h>
 
 #include "platform/files.h"
 #include "platform/win32/reparse_path.h"
@@ -55,6 +56,17 @@ struct Disposition {
     BOOLEAN delete_file;
 };
 const int kFileDispositionInformation = 13;
+// FileBasicInformation: a time of 0 and attributes of 0 leave it as it is.
+struct BasicInformation {
+    LARGE_INTEGER creation_time;
+    LARGE_INTEGER last_access_time;
+    LARGE_INTEGER last_write_time;
+    LARGE_INTEGER change_time;
+    ULONG attributes;
+};
+const int kFileBasicInformation = 4;
+// The bits SetFileAttributesA may set (FILE_ATTRIBUTE_VALID_SET_FLAGS).
+const ULONG kSettableAttributes = 0x31A7;
 typedef LONG(NTAPI* SetInformationFile)(HANDLE file, IoStatus* io, void* information, ULONG length, int kind);
 
 // NtOpenFile and the records it takes, with the same headers' values: a name
@@ -81,6 +93,38 @@ const ULONG kOpenReparsePointOption = 0x00200000;  // FILE_OPEN_REPARSE_POINT
 typedef LONG(NTAPI* OpenFile)(HANDLE* file, ACCESS_MASK access, ObjectAttributes* attributes, IoStatus* io,
                               ULONG sharing, ULONG options);
 
+// NtQueryDirectoryFile and its FileDirectoryInformation record, one entry at
+// a time: room for the longest name a file system keeps (255 characters).
+struct DirectoryInformation {
+    ULONG next_entry_offset;
+    ULONG file_index;
+    LARGE_INTEGER times[4];
+    LARGE_INTEGER end_of_file;
+    LARGE_INTEGER allocation_size;
+    ULONG attributes;
+    ULONG name_length;  // in bytes
+    WCHAR name[256];
+};
+const int kFileDirectoryInformation = 1;
+typedef LONG(NTAPI* QueryDirectoryFile)(HANDLE file, HANDLE event, void* apc, void* context, IoStatus* io,
+                                        void* information, ULONG length, int kind, BOOLEAN single,
+                                        CountedName* mask, BOOLEAN restart);
+
+// The owners that only an administrator or Windows itself can give a link,
+// laid out as SIDs are (revision 1, NT authority 5), so Windows 2000 compares
+// them without a SID being made at run time.
+struct KnownSid {
+    BYTE revision;
+    BYTE count;
+    BYTE authority[6];
+    DWORD sub[6];
+};
+const KnownSid kAdministrativeOwners[] = {
+    {1, 1, {0, 0, 0, 0, 0, 5}, {18}},       // the system
+    {1, 2, {0, 0, 0, 0, 0, 5}, {32, 544}},  // Administrators
+    {1, 6, {0, 0, 0, 0, 0, 5}, {80, 956008885u, 3418522649u, 1831038044u, 1853292631u, 2271478464u}},  // TrustedInstaller
+};
+
 // A function of ntdll, which is in every process before any other module: a
 // module handle of it never loads anything.
 void* NtdllFunction(const char* name) {
@@ -89,14 +133,32 @@ void* NtdllFunction(const char* name) {
 }
 
 // Sharing is only enforced against an open that asks for data or deletion,
-// which is why a hold asks to read the data (or to delete).
+// which is why a hold asks to read the data (or to delete). Every open may
+// read the owner, for a reparse point met on the way.
 DWORD EntryRights(EntryAccess access) {
-    return access == EntryAccess::Hold     ? FILE_READ_DATA | FILE_READ_ATTRIBUTES
-           : access == EntryAccess::Delete ? DELETE | FILE_READ_ATTRIBUTES
-                                           : FILE_READ_ATTRIBUTES;
+    DWORD rights = access == EntryAccess::Hold         ? FILE_READ_DATA
+                   : access == EntryAccess::Delete     ? DELETE
+                   : access == EntryAccess::Attributes ? FILE_WRITE_ATTRIBUTES
+                   : access == EntryAccess::Write      ? FILE_GENERIC_WRITE
+                   : access == EntryAccess::Remove     ? DELETE | FILE_WRITE_ATTRIBUTES
+                                                       : 0;
+    return rights | FILE_READ_ATTRIBUTES | READ_CONTROL;
 }
 DWORD EntrySharing(EntryAccess access) {
-    return access == EntryAccess::Look ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    return access == EntryAccess::Hold || access == EntryAccess::Delete ? FILE_SHARE_READ
+           : access == EntryAccess::Write                                ? 0
+                                                                         : all;
+}
+
+// A name the walk may open below a folder: one name, not the folder itself
+// or its parent, and no stream.
+bool IsOneName(const WCHAR* name, int length) {
+    if (length == 0 || (name[0] == L'.' && (length == 1 || (length == 2 && name[1] == L'.')))) return false;
+    for (int i = 0; i < length; ++i) {
+        if (name[i] == L'\\' || name[i] == L'/' || name[i] == L':') return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -128,30 +190,12 @@ uint32_t GetAttributes(const char* path) {
     return GetFileAttributesA(path);
 }
 
-bool SetAttributes(const char* path, uint32_t attributes) {
-    return SetFileAttributesA(path, attributes) != FALSE;
-}
-
 bool FullPathName(const char* path, char* buffer, uint32_t capacity) {
     DWORD n = GetFullPathNameA(path, capacity, buffer, nullptr);
     return n != 0 && n < capacity;
 }
 
-FileHandle OpenForWriting(const char* path) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return h == INVALID_HANDLE_VALUE ? nullptr : reinterpret_cast<FileHandle>(h);
-}
-
-bool SetWriteTime(FileHandle file, uint64_t utc_file_time) {
-    FILETIME t;
-    t.dwLowDateTime = static_cast<DWORD>(utc_file_time);
-    t.dwHighDateTime = static_cast<DWORD>(utc_file_time >> 32);
-    return SetFileTime(reinterpret_cast<HANDLE>(file), nullptr, nullptr, &t) != FALSE;
-}
-
 void CloseFile(FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
-
-bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
 
 FileHandle OpenEntry(const char* path, EntryAccess access) {
     HANDLE h = CreateFileA(path, EntryRights(access), EntrySharing(access), nullptr, OPEN_EXISTING,
@@ -166,10 +210,7 @@ FileHandle OpenEntryBelow(FileHandle folder, const char* name, EntryAccess acces
     // of the code page refuses the name rather than stand for another one.
     WCHAR wide[kMaxPath];
     int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide, kMaxPath);
-    if (n <= 1) return nullptr;
-    for (int i = 0; i < n - 1; ++i) {
-        if (wide[i] == L'\\') return nullptr;
-    }
+    if (n <= 1 || !IsOneName(wide, n - 1)) return nullptr;
     CountedName counted = {static_cast<USHORT>((n - 1) * sizeof(WCHAR)), static_cast<USHORT>(n * sizeof(WCHAR)),
                            wide};
     ObjectAttributes attributes = {sizeof(attributes), reinterpret_cast<HANDLE>(folder), &counted, kCaseInsensitive,
@@ -199,6 +240,56 @@ bool DeleteEntry(FileHandle entry) {
     Disposition disposition = {TRUE};
     return set(reinterpret_cast<HANDLE>(entry), &io, &disposition, sizeof(disposition),
                kFileDispositionInformation) >= 0;
+}
+
+bool NextEntryBelow(FileHandle folder, bool first, FindEntry* entry) {
+    QueryDirectoryFile query = reinterpret_cast<QueryDirectoryFile>(NtdllFunction("NtQueryDirectoryFile"));
+    if (query == nullptr) return false;
+    DirectoryInformation info;
+    for (BOOLEAN restart = first ? TRUE : FALSE;; restart = FALSE) {
+        IoStatus io = {};
+        // The end of the listing is a warning status, negative like an error.
+        if (query(reinterpret_cast<HANDLE>(folder), nullptr, nullptr, nullptr, &io, &info, sizeof(info),
+                  kFileDirectoryInformation, TRUE, nullptr, restart) < 0) {
+            return false;
+        }
+        BOOL defaulted = FALSE;
+        int n = WideCharToMultiByte(CP_ACP, kNoBestFitChars, info.name, static_cast<int>(info.name_length / 2),
+                                    entry->name, sizeof(entry->name) - 1, nullptr, &defaulted);
+        if (n <= 0 || defaulted) continue;
+        entry->name[n] = '\0';
+        entry->attributes = info.attributes;
+        return true;
+    }
+}
+
+bool EntryOwnedByAdministration(FileHandle entry) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetSecurityInfo(reinterpret_cast<HANDLE>(entry), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                        nullptr, nullptr, nullptr, &security) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool administrative = false;
+    for (const KnownSid& known : kAdministrativeOwners) {
+        if (owner != nullptr && EqualSid(owner, const_cast<KnownSid*>(&known))) administrative = true;
+    }
+    LocalFree(security);
+    return administrative;
+}
+
+bool SetEntryBasics(FileHandle entry, uint32_t attributes, uint64_t write_time) {
+    SetInformationFile set = reinterpret_cast<SetInformationFile>(NtdllFunction("NtSetInformationFile"));
+    if (set == nullptr) return false;
+    BasicInformation basic = {};
+    basic.last_write_time.QuadPart = static_cast<LONGLONG>(write_time);
+    if (attributes != 0) {
+        // As SetFileAttributesA: only the settable bits, and "normal" for none.
+        basic.attributes = attributes & kSettableAttributes;
+        if (basic.attributes == 0) basic.attributes = FILE_ATTRIBUTE_NORMAL;
+    }
+    IoStatus io = {};
+    return set(reinterpret_cast<HANDLE>(entry), &io, &basic, sizeof(basic), kFileBasicInformation) >= 0;
 }
 
 bool EntryReparseTarget(FileHandle entry, const char* path, char* target, uint32_t capacity) {
