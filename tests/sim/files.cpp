@@ -3,10 +3,11 @@
 // characters of code page 932 whole), "." and ".." in every folder below a
 // drive, paths over the path limit not found. Entries are stamped with the
 // machine's clock when made; read-only files refuse writing and deleting; an
-// attribute change or a delete fails on request. Junctions and symbolic links
-// lead a path to their targets, except as its last part; an entry held open
-// (EntryAccess::Hold) cannot be deleted or replaced; an entry opened below a
-// held folder is looked up in that folder itself.
+// attribute change fails on request. Junctions and symbolic links lead a path
+// to their targets, except as its last part, and have an owner; "." and ".."
+// leave a path by its text; an entry held open (EntryAccess::Hold) cannot be
+// deleted or replaced; an entry opened or listed below a held folder is looked
+// up in that folder itself.
 #include <cstring>
 #include <memory>
 #include <string>
