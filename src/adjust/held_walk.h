@@ -7,8 +7,10 @@
 
 namespace rov {
 
-// Folders held at once: the top of the walk and those on the way below it.
-const unsigned kMaxHeld = 12;
+// Folders held at once: the top of the walk and those on the way below it. A
+// product folder a few levels down and the deepest way an entry changes take
+// about a dozen; a deeper way ends the walk with nothing changed.
+const unsigned kMaxHeld = 24;
 // Reparse points followed on the way down before it is given up (a loop of
 // them would never end; Windows XP and Server 2003 stop after 31, later
 // Windows after 63). The way through Vista's compatibility junctions takes two.
