@@ -28,8 +28,8 @@ bool DeleteInsideFolder(const char* root, const char* below) {
     Examined found;
     // The root itself must be a folder, not a link to one elsewhere.
     Found root_kind = Examine(held, root, root, plat::EntryAccess::Hold, &found);
-    if (root_kind == Found::File) plat::CloseFile(found.entry);
-    if (root_kind != Found::Folder || !held.Add(found.entry)) return false;
+    FileHolder root_entry(found.entry);
+    if (root_kind != Found::Folder || !held.Add(root_entry.Release())) return false;
     char walked[plat::kMaxPath];  // the path of the innermost held folder
     if (!TextCopy(walked, sizeof(walked), root)) return false;
     for (unsigned turns = 0;;) {
@@ -51,7 +51,7 @@ bool DeleteInsideFolder(const char* root, const char* below) {
                 return false;
             case Found::Folder:
                 if (last) {
-                    plat::CloseFile(found.entry);
+                    FileHolder folder(found.entry);
                     return false;
                 }
                 if (!held.Add(found.entry) || !TextCopy(next, sizeof(next), after)) return false;
@@ -61,9 +61,8 @@ bool DeleteInsideFolder(const char* root, const char* below) {
             case Found::File: {
                 // Deleted through the handle it was checked on; a file on
                 // the way, where a folder should be, ends the walk.
-                bool deleted = last && plat::DeleteEntry(found.entry);
-                plat::CloseFile(found.entry);
-                return deleted;
+                FileHolder file(found.entry);
+                return last && plat::DeleteEntry(file.get());
             }
             case Found::Link: {
                 const char* inside = PartBelow(found.target, root);

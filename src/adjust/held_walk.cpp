@@ -22,23 +22,20 @@ Found Examine(const HeldFolders& held, const char* name, const char* path, plat:
     };
     found->entry = nullptr;
     found->administrative = false;
-    plat::FileHandle entry = open(access);
-    bool granted = entry != nullptr;
-    if (!granted) entry = open(plat::EntryAccess::Look);
-    if (entry == nullptr) return Found::Nothing;
-    uint32_t attributes = plat::EntryAttributes(entry);
-    if (attributes != plat::kInvalidAttributes && (attributes & plat::kAttrReparsePoint) != 0) {
-        bool known = plat::EntryReparseTarget(entry, path, found->target, plat::kMaxPath);
-        found->administrative = known && plat::EntryOwnedByAdministration(entry);
-        plat::CloseFile(entry);
+    FileHolder entry(open(access));
+    bool granted = entry.get() != nullptr;
+    if (!granted) entry.Reset(open(plat::EntryAccess::Look));
+    if (entry.get() == nullptr) return Found::Nothing;
+    uint32_t attributes = plat::EntryAttributes(entry.get());
+    if (attributes == plat::kInvalidAttributes) return Found::Nothing;
+    if ((attributes & plat::kAttrReparsePoint) != 0) {
+        bool known = plat::EntryReparseTarget(entry.get(), path, found->target, plat::kMaxPath);
+        found->administrative = known && plat::EntryOwnedByAdministration(entry.get());
         return known ? Found::Link : Found::Nothing;
     }
-    if (attributes != plat::kInvalidAttributes && granted) {
-        found->entry = entry;
-        return (attributes & plat::kAttrDirectory) != 0 ? Found::Folder : Found::File;
-    }
-    plat::CloseFile(entry);
-    return Found::Nothing;
+    if (!granted) return Found::Nothing;
+    found->entry = entry.Release();
+    return (attributes & plat::kAttrDirectory) != 0 ? Found::Folder : Found::File;
 }
 
 }  // namespace rov

@@ -16,6 +16,33 @@ const unsigned kMaxHeld = 24;
 // Windows after 63). The way through Vista's compatibility junctions takes two.
 const unsigned kMaxTurns = 8;
 
+// One file or folder handle, closed when the holder ends unless let go.
+class FileHolder {
+public:
+    explicit FileHolder(plat::FileHandle file = nullptr) : file_(file) {}
+    ~FileHolder() {
+        if (file_ != nullptr) plat::CloseFile(file_);
+    }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+
+    plat::FileHandle get() const { return file_; }
+    // Closes the handle held and holds file instead.
+    void Reset(plat::FileHandle file) {
+        if (file_ != nullptr) plat::CloseFile(file_);
+        file_ = file;
+    }
+    // Hands the handle to the caller, who closes it from then on.
+    plat::FileHandle Release() {
+        plat::FileHandle file = file_;
+        file_ = nullptr;
+        return file;
+    }
+
+private:
+    plat::FileHandle file_;
+};
+
 // The folders held open, from the top down, until the change is made.
 class HeldFolders {
 public:

@@ -95,12 +95,10 @@ uint32_t body::HideProjectDirectories(plat::InstallerHandle session) {
                 !rov::TextJoin(folder_path, sizeof(folder_path), {projects_dir, "\\", entry.name})) {
                 continue;
             }
-            plat::FileHandle folder = plat::OpenEntryBelow(projects, entry.name, plat::EntryAccess::Attributes);
-            if (folder == nullptr) continue;
-            if (rov::PlainAttributes(folder, true) != plat::kInvalidAttributes) {
-                plat::SetEntryBasics(folder, plat::kAttrHidden, 0);
+            rov::FileHolder folder(plat::OpenEntryBelow(projects, entry.name, plat::EntryAccess::Attributes));
+            if (folder.get() != nullptr && rov::PlainAttributes(folder.get(), true) != plat::kInvalidAttributes) {
+                plat::SetEntryBasics(folder.get(), plat::kAttrHidden, 0);
             }
-            plat::CloseFile(folder);
         }
     }
     return 0;

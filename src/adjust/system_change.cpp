@@ -26,8 +26,7 @@ const char* SkipSeparators(const char* p) {
 }  // namespace
 
 void ReachedEntry::Close() {
-    if (entry_ != nullptr) plat::CloseFile(entry_);
-    entry_ = nullptr;
+    entry_.Reset(nullptr);
     held_.ReleaseFrom(0);
 }
 
@@ -42,13 +41,9 @@ bool ReachedEntry::Open(const char* path, plat::EntryAccess access) {
         if (root_length == 0 || !TextCopyPrefix(walked, sizeof(walked), way, root_length)) return false;
         // The volume root cannot be renamed, removed or made a link: it is
         // looked at, not held, so no other program's open of it gets in the way.
-        plat::FileHandle root = plat::OpenEntry(walked, plat::EntryAccess::Look);
-        if (root == nullptr) return false;
-        if (PlainAttributes(root, true) == plat::kInvalidAttributes) {
-            plat::CloseFile(root);
-            return false;
-        }
-        held_.Add(root);
+        FileHolder root(plat::OpenEntry(walked, plat::EntryAccess::Look));
+        if (root.get() == nullptr || PlainAttributes(root.get(), true) == plat::kInvalidAttributes) return false;
+        held_.Add(root.Release());
         const char* rest = SkipSeparators(way + root_length);
         if (*rest == '\0') return false;  // the volume root itself is never changed
         char next[plat::kMaxPath];
@@ -68,13 +63,12 @@ bool ReachedEntry::Open(const char* path, plat::EntryAccess access) {
             Found kind = Examine(held_, name, part_path, last ? access : plat::EntryAccess::Hold, &found);
             if (kind == Found::Folder || kind == Found::File) {
                 if (last) {
-                    entry_ = found.entry;
+                    entry_.Reset(found.entry);
                     return true;
                 }
-                if (kind == Found::File || !held_.Add(found.entry)) {
-                    if (kind == Found::File) plat::CloseFile(found.entry);
-                    return false;
-                }
+                // A file where a folder should be ends the walk.
+                FileHolder part(found.entry);
+                if (kind == Found::File || !held_.Add(part.Release())) return false;
                 TextCopy(walked, sizeof(walked), part_path);
                 rest = after;
                 continue;

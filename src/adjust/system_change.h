@@ -46,11 +46,11 @@ public:
     // the way is refused.
     bool Open(const char* path, plat::EntryAccess access);
     void Close();
-    plat::FileHandle get() const { return entry_; }
+    plat::FileHandle get() const { return entry_.get(); }
 
 private:
     HeldFolders held_;
-    plat::FileHandle entry_ = nullptr;
+    FileHolder entry_;  // closed before the folders above it
 };
 
 // The attributes of an entry reached or opened below a held folder,
