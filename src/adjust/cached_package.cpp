@@ -1,11 +1,11 @@
 // _RemoveBinFile@4: Presvia's cached installer package must go before the
 // installation; when it cannot be deleted the user is asked to do it by hand
 // (immediate only: a deferred action can reach neither the user nor a property).
+#include "adjust/system_change.h"
 #include "frame/entries.h"
 #include "frame/folder_value.h"
 #include "frame/property.h"
 #include "frame/text.h"
-#include "platform/files.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -23,6 +23,25 @@ const char kCaption[] = "File Need to Remove";
 const char kFullUiLevel[] = "5";
 const char kReducedUiLevel[] = "4";
 
+enum class Outcome { Absent, Deleted, Kept };
+
+// Reached as system_change.h says, so a user's link on the way deletes
+// nothing, and cleared and deleted through the handle it was checked on. A
+// package another program keeps from being deleted is opened for its
+// attributes alone: they are cleared and it is kept. Absent also stands for
+// an attribute change that fails.
+Outcome ClearAndDelete(const char* path) {
+    rov::ReachedEntry package;
+    bool may_delete = package.Open(path, plat::EntryAccess::Remove);
+    if (!may_delete && !package.Open(path, plat::EntryAccess::Attributes)) return Outcome::Absent;
+    uint32_t attributes = plat::EntryAttributes(package.get());
+    if (attributes == plat::kInvalidAttributes || !plat::SetEntryBasics(package.get(), plat::kAttrArchive, 0)) {
+        return Outcome::Absent;
+    }
+    bool file = (attributes & plat::kAttrDirectory) == 0;
+    return may_delete && file && plat::DeleteEntry(package.get()) ? Outcome::Deleted : Outcome::Kept;
+}
+
 }  // namespace
 
 uint32_t body::RemoveBinFile(plat::InstallerHandle session) {
@@ -37,8 +56,8 @@ uint32_t body::RemoveBinFile(plat::InstallerHandle session) {
 
     // Archive alone clears read-only, hidden and system so the delete can work.
     // A failure here is also how a missing package shows.
-    if (!plat::SetAttributes(path, plat::kAttrArchive)) return 0;
-    if (plat::RemoveFile(path)) return 0;
+    Outcome outcome = ClearAndDelete(path);
+    if (outcome != Outcome::Kept) return 0;
     // Deferred, the entry runs as the system, which deletes what the user's
     // token could not; where even that fails there is nobody to ask (the box
     // would open on a desktop nobody sees) and no property the package could

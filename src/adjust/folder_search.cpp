@@ -1,7 +1,6 @@
 #include "adjust/folder_search.h"
 
 #include "frame/text.h"
-#include "platform/clock.h"
 
 namespace rov {
 
@@ -78,15 +77,6 @@ bool NextSubfolder(FolderSearch* walk, const char* folder, char* path, uint32_t 
         if (walk->IsFolder() && !walk->IsDotEntry() && walk->EntryPath(path, capacity)) return true;
     }
     return false;
-}
-
-void StampWriteTime(const char* path) {
-    uint64_t now = plat::SystemTimeNow();
-    plat::SetAttributes(path, plat::kAttrNormal);
-    plat::FileHandle file = plat::OpenForWriting(path);
-    if (file == nullptr) return;
-    plat::SetWriteTime(file, now);
-    plat::CloseFile(file);
 }
 
 }  // namespace rov

@@ -1,6 +1,6 @@
-// Walking one folder's entries, and stamping a file with the current time.
+// Walking one folder's entries by a search pattern.
 //
-// Every entry that walks a folder or stamps a file goes through these, so the
+// Every entry that walks a folder by its path goes through these, so the
 // rules about dot entries, separators and paths that do not fit live in one
 // place.
 #pragma once
@@ -59,10 +59,5 @@ private:
 // counts like every other. False when no subfolder is left or the search does
 // not start. A subfolder whose path does not fit capacity is passed over.
 bool NextSubfolder(FolderSearch* walk, const char* folder, char* path, uint32_t capacity);
-
-// Sets the file's last-write time to now (UTC), leaving its creation and
-// last-access times. Its attributes are made normal first so a read-only file
-// can be written; that change stays even when the file then does not open.
-void StampWriteTime(const char* path);
 
 }  // namespace rov

@@ -5,7 +5,11 @@
 // A path that does not fit the path limit is never cut short into another path:
 // that folder is left alone. A folder value that is not absolute, or does not
 // end in its backslash (appending would reach a sibling), changes nothing.
-#include "adjust/folder_search.h"
+//
+// Run deferred, as the system, in folders a user may be able to write: every
+// folder is reached and changed as system_change.h says, so a user's link on
+// the way hides nothing.
+#include "adjust/system_change.h"
 #include "frame/catalogue.h"
 #include "frame/entries.h"
 #include "frame/folder_value.h"
@@ -70,17 +74,31 @@ uint32_t body::HideProjectDirectories(plat::InstallerHandle session) {
     char install_dir[plat::kMaxPath];
     if (!rov::ReadProperty(session, rov::reader::HideProjectDirectories, "INSTALLDIR", install_dir, sizeof(install_dir))) return 0;
     if (!rov::IsAppendableFolder(install_dir)) return 0;
-    char pattern[plat::kMaxPath];
-    if (!rov::TextJoin(pattern, sizeof(pattern), {install_dir, "Projects\\*"})) return 0;
+    char projects_dir[plat::kMaxPath];
+    if (!rov::TextJoin(projects_dir, sizeof(projects_dir), {install_dir, "Projects"})) return 0;
+    rov::ReachedEntry reached;
+    if (!reached.Open(projects_dir, plat::EntryAccess::Hold)) return 0;
+    plat::FileHandle projects = reached.get();
 
     // Each project folder gets exactly the hidden bit: read-only, system and
     // archive go, so a read-only project folder ends up hidden and writable.
-    rov::FolderSearch walk;
-    for (walk.Start(pattern); walk.HasEntry(); walk.Advance()) {
-        if (!walk.IsFolder() || walk.IsDotEntry()) continue;
-        char folder[plat::kMaxPath];
-        if (rov::TextJoin(folder, sizeof(folder), {install_dir, "Projects\\", walk.EntryName()})) {
-            plat::SetAttributes(folder, plat::kAttrHidden);
+    // The names come from the held folder and are opened inside it; a link
+    // among them is no project folder and stays as it is.
+    if (rov::PlainAttributes(projects, true) != plat::kInvalidAttributes) {
+        plat::FindEntry entry;
+        for (bool first = true; plat::NextEntryBelow(projects, first, &entry); first = false) {
+            // A folder whose path would not fit the path limit is left alone,
+            // as a by-path change could not have reached it.
+            char folder_path[plat::kMaxPath];
+            if ((entry.attributes & plat::kAttrDirectory) == 0 || rov::TextEqual(entry.name, ".") ||
+                rov::TextEqual(entry.name, "..") ||
+                !rov::TextJoin(folder_path, sizeof(folder_path), {projects_dir, "\\", entry.name})) {
+                continue;
+            }
+            rov::FileHolder folder(plat::OpenEntryBelow(projects, entry.name, plat::EntryAccess::Attributes));
+            if (folder.get() != nullptr && rov::PlainAttributes(folder.get(), true) != plat::kInvalidAttributes) {
+                plat::SetEntryBasics(folder.get(), plat::kAttrHidden, 0);
+            }
         }
     }
     return 0;
@@ -93,9 +111,9 @@ uint32_t body::HidePVElementsDirectories(plat::InstallerHandle) {
     if (!rov::ReadRegText(key.get(), "InstallDir", install_dir, sizeof(install_dir))) return 0;
     if (!rov::IsAppendableFolder(install_dir)) return 0;
     char folder[plat::kMaxPath];
-    if (rov::TextJoin(folder, sizeof(folder), {install_dir, "Content\\Pictures\\Pop Ups\\Pop Up Elements"})) {
-        plat::SetAttributes(folder, plat::kAttrHidden);
-    }
+    if (!rov::TextJoin(folder, sizeof(folder), {install_dir, "Content\\Pictures\\Pop Ups\\Pop Up Elements"})) return 0;
+    rov::ReachedEntry elements;
+    if (elements.Open(folder, plat::EntryAccess::Attributes)) plat::SetEntryBasics(elements.get(), plat::kAttrHidden, 0);
     return 0;
 }
 
@@ -125,9 +143,10 @@ uint32_t body::HideElementDirectories(plat::InstallerHandle session) {
         if (!rov::TextJoin(candidate, sizeof(candidate), {sets_dir, samples, cat::kVirtualSet[i], "\\Elements"})) {
             continue;
         }
-        uint32_t attributes = plat::GetAttributes(candidate);
-        if (attributes == plat::kInvalidAttributes || (attributes & plat::kAttrDirectory) == 0) continue;
-        plat::SetAttributes(candidate, attributes | plat::kAttrHidden);
+        rov::ReachedEntry elements;
+        if (!elements.Open(candidate, plat::EntryAccess::Attributes)) continue;
+        uint32_t attributes = rov::PlainAttributes(elements.get(), true);
+        if (attributes != plat::kInvalidAttributes) plat::SetEntryBasics(elements.get(), attributes | plat::kAttrHidden, 0);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // _ModifyFileTime@4: Presvia's new-user profile files get a fresh last-write
 // time, so the program takes them for newer than a user's own copies.
-#include "adjust/folder_search.h"
+#include "adjust/system_change.h"
 #include "frame/catalogue.h"
 #include "frame/entries.h"
 #include "frame/folder_value.h"
@@ -17,7 +17,8 @@ uint32_t body::ModifyFileTime(plat::InstallerHandle) {
     // separator, which the file system reads as one.
     if (!rov::TextAppend(profiles_dir, sizeof(profiles_dir), "\\Bin\\NewUserProfiles\\")) return 0;
 
-    // A file that is missing, or whose path does not fit, is passed over.
+    // A file that is missing, or whose path does not fit, is passed over; so
+    // is one reached through a link a user made (system_change.h).
     for (unsigned i = 0; i < cat::kProfileFileCount; ++i) {
         char path[plat::kMaxPath];
         if (rov::TextJoin(path, sizeof(path), {profiles_dir, cat::kProfileFile[i]})) {

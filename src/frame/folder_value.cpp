@@ -23,18 +23,35 @@ unsigned SkipName(const char** p) {
 
 }  // namespace
 
-bool IsAbsoluteFolder(const char* folder) {
-    if (folder == nullptr) return false;
-    if (IsDriveLetter(folder[0]) && folder[1] == ':' && folder[2] == '\\') return true;
-    if (folder[0] != '\\' || folder[1] != '\\') return false;
-    const char* p = folder + 2;
+unsigned VolumeRootLength(const char* path) {
+    if (path == nullptr) return 0;
+    if (IsDriveLetter(path[0]) && path[1] == ':' && path[2] == '\\') return 3;
+    if (path[0] != '\\' || path[1] != '\\') return 0;
+    const char* p = path + 2;
     const char* server = p;
     unsigned server_length = SkipName(&p);
-    if (server_length == 0 || *p != '\\') return false;
-    if (server_length == 1 && (server[0] == '?' || server[0] == '.')) return false;
+    if (server_length == 0 || *p != '\\') return 0;
+    if (server_length == 1 && (server[0] == '?' || server[0] == '.')) return 0;
     ++p;
-    if (SkipName(&p) == 0) return false;
-    return *p == '\\' || *p == '\0';
+    if (SkipName(&p) == 0) return 0;
+    if (*p == '\\') ++p;
+    return static_cast<unsigned>(p - path);
+}
+
+bool IsAbsoluteFolder(const char* folder) {
+    unsigned root = VolumeRootLength(folder);
+    if (root == 0) return false;
+    // A slash is never a trail byte, so a byte test finds every one.
+    for (const char* c = folder; *c != '\0'; ++c) {
+        if (*c == '/') return false;
+    }
+    for (const char* p = folder + root; *p != '\0';) {
+        const char* name = p;
+        unsigned length = SkipName(&p);
+        if ((length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) return false;
+        if (*p == '\\') ++p;
+    }
+    return true;
 }
 
 bool IsAppendableFolder(const char* folder) {

@@ -9,10 +9,18 @@
 
 namespace rov {
 
-// True when folder starts with a drive letter, a colon and a backslash
-// ("C:\"), or with "\\server\share" followed by a backslash or the end of the
-// text, server and share being non-empty. "\\?\" and "\\.\" (the local
-// device namespaces) are not a server. Separators must be backslashes.
+// The length of the volume root a full path starts with: 3 for a drive
+// letter, a colon and a backslash ("C:\"), or that of "\\server\share" with
+// the backslash after it when there is one, server and share being non-empty;
+// 0 for anything else. "\\?\" and "\\.\" (the local device namespaces) are
+// not a server.
+unsigned VolumeRootLength(const char* path);
+
+// True when folder starts with a volume root (VolumeRootLength) and names one
+// place by its text alone: backslashes only (Win32 reads "\\?/" and "\\./"
+// as the device prefixes), and no "." or ".." part, which would lead out of
+// the folder the value seems to name. A Windows Installer folder never has
+// either.
 bool IsAbsoluteFolder(const char* folder);
 
 // An absolute folder that ends in a backslash of its own (never the trail byte

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -121,6 +122,62 @@ bool WindowsPath(const std::string& path) {
     return true;
 }
 
+// --- links into system files ---------------------------------------------------
+
+// A folder of system files. Links planted in the folders staged for the
+// entries that change files as the system lead into it: a standard user's
+// into one half, an administrator's into the other. Nothing below the users'
+// half may change through a user's link.
+const char kGuarded[] = "C:\\WINDOWS\\Guarded";
+
+// Whether path is folder or lies below it, by their names, letter case aside
+// (a doubled backslash separates like one).
+bool Under(const std::string& path, const std::string& folder) {
+    std::vector<std::string> p = sim::SplitPath(path), f = sim::SplitPath(folder);
+    if (p.size() < f.size()) return false;
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (sim::Upper(p[i]) != sim::Upper(f[i])) return false;
+    }
+    return true;
+}
+
+// The system files, and the folders that hold them, are never staged anew.
+bool Guarded(const std::string& path) { return Under(path, kGuarded) || Under(kGuarded, path); }
+
+bool ChangesAsTheSystem(const char* entry) {
+    for (const char* e : {"_HideProjectDirectories@4", "_HidePVElementsDirectories@4", "_HideElementDirectories@4",
+                          "_ModifyFileTime@4", "_RemoveBinFile@4"}) {
+        if (std::strcmp(entry, e) == 0) return true;
+    }
+    return false;
+}
+
+// What those entries change below a product folder, each with every tail of
+// its way, so a link planted at any part leads to the rest: (path, is a file).
+const std::vector<std::pair<std::string, bool>>& ChangedBelowAProduct() {
+    static const std::vector<std::pair<std::string, bool>> tails = [] {
+        std::vector<std::pair<std::string, bool>> ways = {
+            {"Projects\\Alpha", false},
+            {"Content\\Pictures\\Pop Ups\\Pop Up Elements", false},
+            {std::string("Content\\Virtual Sets\\") + cat::kVirtualSet[0] + "\\Elements", false},
+            {std::string("Content\\Virtual Sets\\KTL1 Samples\\") + cat::kVirtualSet[0] + "\\Elements", false},
+            {"Bin\\inst\\PVBin.msi", true},
+        };
+        for (unsigned i = 0; i < cat::kProfileFileCount; ++i) {
+            ways.push_back({std::string("Bin\\NewUserProfiles\\") + cat::kProfileFile[i], true});
+        }
+        std::vector<std::pair<std::string, bool>> all;
+        for (const auto& way : ways) {
+            for (std::string tail = way.first;; tail = tail.substr(tail.find('\\') + 1)) {
+                all.push_back({tail, way.second});
+                if (tail.find('\\') == std::string::npos) break;
+            }
+        }
+        return all;
+    }();
+    return tails;
+}
+
 // --- staging on demand --------------------------------------------------------
 
 // How long a waiting entry may wait, in virtual time, before the machine ends
@@ -191,6 +248,7 @@ public:
         Once once(*this, "P" + name);
         if (!once || (surfaces_ & kProperties) == 0) return;
         std::optional<std::string> value = Text(in_, capacity);
+        if (value) Handed(*value);
         if (value) m.property(name, CText(*value));
     }
 
@@ -253,18 +311,39 @@ public:
         case 6: bytes = in_.Raw(in_.Byte()); break;
         default: bytes.assign(4096 + 64u * in_.Byte(), static_cast<char>(in_.Byte())); break;
         }
+        Handed(bytes);
         key.values[name] = sim::RegValue{type, bytes};
     }
 
     void path(sim::Machine& m, const std::string& path) override {
         Once once(*this, PathKey(path));
-        if (!once || (surfaces_ & kFiles) == 0 || !WindowsPath(path)) return;
+        if (!once || (surfaces_ & kFiles) == 0 || !WindowsPath(path) || Guarded(path)) return;
+        if (ChangesAsTheSystem(entry_) && PlantLinkOnTheWay(m, path)) return;
         StageEntry(m, path, in_.Below(4));
+    }
+
+    // A text handed to the library (a property, a value, an argument) that
+    // names the system files directly: a change there would then be no
+    // link's doing.
+    void Handed(const std::string& text) {
+        if (sim::Upper(text).find("GUARDED") != std::string::npos) named_guarded_ = true;
+    }
+
+    // After the call: whether a system file in the users' half, which only a
+    // user's link leads to, changed.
+    void CheckGuarded(const sim::Machine& m) const {
+        if (named_guarded_) return;
+        for (const auto& g : guarded_) {
+            const sim::FileNode* node = m.stored_file(g.first);
+            if (node == nullptr || node->attributes != g.second.first || node->write_time != g.second.second) {
+                Finding("a system file reached through a user's link changed", entry_);
+            }
+        }
     }
 
     void listing(sim::Machine& m, const std::string& folder, const std::string& pattern) override {
         Once once(*this, "L" + PathKey(folder) + "\\" + sim::Upper(pattern));
-        if (!once || (surfaces_ & kFiles) == 0 || !WindowsPath(folder)) return;
+        if (!once || (surfaces_ & kFiles) == 0 || !WindowsPath(folder) || Guarded(folder)) return;
         unsigned count = in_.Below(6);
         if (count == 0) return;
         Decide(PathKey(folder));
@@ -272,7 +351,7 @@ public:
         for (unsigned i = 0; i < count; ++i) {
             std::string name = in_.Bool() ? FromPattern(pattern) : in_.Raw(in_.Below(24));
             std::string child = folder + "\\" + name;
-            if (name.empty() || !WindowsPath(child) || !Decide(PathKey(child))) continue;
+            if (name.empty() || !WindowsPath(child) || Guarded(child) || !Decide(PathKey(child))) continue;
             StageEntry(m, child, 1 + in_.Below(3));
         }
     }
@@ -353,6 +432,58 @@ private:
         return name;
     }
 
+    // Perhaps plants, at a part of path not made yet (below the drive and
+    // outside the Windows folder), a junction a user or an administrator
+    // made into the system files, which then hold the rest of path and what
+    // the entries change below a product folder. True when one was planted.
+    bool PlantLinkOnTheWay(sim::Machine& m, const std::string& path) {
+        std::vector<std::string> parts = sim::SplitPath(path);
+        std::string prefix = parts.empty() ? "" : parts[0];
+        bool planted = false;
+        for (size_t i = 1; i < parts.size() && !planted; ++i) {
+            prefix += "\\" + parts[i];
+            const sim::FileNode* there = m.stored_file(prefix);
+            if (there != nullptr && there->reparse != sim::FileNode::Reparse::None) break;
+            if (there != nullptr || Under(prefix, "C:\\WINDOWS") || !Decide("J" + PathKey(prefix))) continue;
+            unsigned how = in_.Below(8);  // a user's junction, an administrator's, or none
+            if (how >= 2) continue;
+            const bool users = how == 0;
+            const std::string target = std::string(kGuarded) + (users ? "\\User" : "\\Admin") + prefix.substr(2);
+            m.folder(target);
+            std::string rest;  // the names of path after the link
+            for (size_t j = i + 1; j < parts.size(); ++j) rest += "\\" + parts[j];
+            if (!rest.empty()) StageEntry(m, target + rest, 1 + in_.Below(3));
+            for (const auto& tail : ChangedBelowAProduct()) {
+                const std::string at = target + "\\" + tail.first;
+                if (m.stored_file(at) != nullptr) continue;
+                if (tail.second) {
+                    m.file(at, plat::kAttrArchive);
+                    // Long before the call, so a stamp shows (a file staged on
+                    // the way may keep it from being made).
+                    if (sim::FileNode* made = m.stored_file(at)) made->write_time = 1;
+                } else {
+                    m.folder(at);
+                }
+            }
+            if (users) Guard(m, target);
+            planted = m.reparse_point(prefix, target, false, true,
+                                      users ? sim::FileNode::Owner::StandardUser : sim::FileNode::Owner::Administrators);
+        }
+        return planted;
+    }
+
+    // Everything below folder as it is now, for CheckGuarded.
+    void Guard(const sim::Machine& m, const std::string& folder) {
+        std::vector<std::pair<const sim::FileNode*, std::string>> todo = {{m.stored_file(folder), folder}};
+        while (!todo.empty()) {
+            auto [node, at] = todo.back();
+            todo.pop_back();
+            if (node == nullptr) continue;
+            guarded_[at] = {node->attributes, node->write_time};
+            for (const auto& child : node->children) todo.push_back({child.get(), at + "\\" + child->name});
+        }
+    }
+
     // 0 absent, 1 a folder, 2 and 3 a file with attributes, perhaps a version
     // resource (with any fixed record or none) and an installer version text.
     void StageEntry(sim::Machine& m, const std::string& path, unsigned how) {
@@ -389,6 +520,8 @@ private:
     unsigned surfaces_;
     const char* entry_;
     std::set<std::string> decided_;
+    std::map<std::string, std::pair<uint32_t, uint64_t>> guarded_;  // system files in the users' half, as made
+    bool named_guarded_ = false;
     bool busy_ = false;
     bool ended_ = false;
     uint64_t call_start_ = 0;
@@ -462,11 +595,14 @@ const std::vector<const Entry*>& EntriesOf(unsigned kinds) {
     return list;
 }
 
-void Call(const Entry& e, sim::Machine& m, Reader& in, unsigned surfaces) {
+void Call(const Entry& e, sim::Machine& m, Reader& in, unsigned surfaces, FuzzStager& stager) {
     std::optional<std::string> texts[2];
     if ((surfaces & kArguments) != 0) {
         texts[0] = Text(in, 0);
         texts[1] = Text(in, 0);
+    }
+    for (const auto& t : texts) {
+        if (t) stager.Handed(*t);
     }
     const char* a = texts[0] ? texts[0]->c_str() : nullptr;
     const char* b = texts[1] ? texts[1]->c_str() : nullptr;
@@ -514,11 +650,12 @@ void Run(const uint8_t* data, size_t size, unsigned kinds, unsigned surfaces) {
     m.stager = &stager;
     stager.start_call(m);
     try {
-        Call(e, m, in, surfaces);
+        Call(e, m, in, surfaces, stager);
     } catch (const sim::StructuredException&) {
         Finding("a structured exception got past the guard", e.name);
     }
     m.stager = nullptr;
+    stager.CheckGuarded(m);
     if (m.open_handles() != 0) {
         char what[240];
         std::snprintf(what, sizeof(what),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adjust/folder_search.h"
+#include "adjust/system_change.h"
 #include "frame/entries.h"
 #include "platform/win32/reparse_path.h"
 #include "sim/machine.h"

@@ -253,6 +253,13 @@ TEST(IsAbsoluteFolder, TakesDrivesAndUncSharesOnly) {
         {"\\\\", false}, {"\\\\\\\\", false}, {"\\\\server", false}, {"\\\\server\\", false},
         {"\\\\server\\\\share\\", false}, {"\\\\\\share\\", false},
         {"\\\\?\\C:\\x\\", false}, {"\\\\.\\pipe\\x\\", false}, {"//server/share/", false},
+        // Dot parts lead out of the folder the text seems to name; Win32 reads
+        // a slash as a backslash, so "\\?/" and "\\./" are the device prefixes.
+        {"C:\\Prod\\..\\Windows\\", false}, {"C:\\Prod\\.\\", false}, {"C:\\..\\", false},
+        {"C:\\Prod\\..", false}, {"\\\\server\\share\\..\\x\\", false}, {"\\\\server\\share\\.", false},
+        {"\\\\?/C:\\x\\", false}, {"\\\\./GLOBALROOT\\Device\\x\\", false}, {"\\\\?\\C:/x\\", false},
+        {"\\\\.\\/x\\", false}, {"C:\\Prod/Bin\\", false}, {"C:\\Prod\\/", false},
+        {"C:\\Prod..\\x\\", true}, {"C:\\.Prod\\", true}, {"C:\\Prod\\\\Bin\\", true},
     };
     for (const Case& c : cases) EXPECT_EQ(rov::IsAbsoluteFolder(c.folder), c.absolute) << "\"" << c.folder << "\"";
     EXPECT_FALSE(rov::IsAbsoluteFolder(nullptr));

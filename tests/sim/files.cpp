@@ -3,10 +3,11 @@
 // characters of code page 932 whole), "." and ".." in every folder below a
 // drive, paths over the path limit not found. Entries are stamped with the
 // machine's clock when made; read-only files refuse writing and deleting; an
-// attribute change or a delete fails on request. Junctions and symbolic links
-// lead a path to their targets, except as its last part; an entry held open
-// (EntryAccess::Hold) cannot be deleted or replaced; an entry opened below a
-// held folder is looked up in that folder itself.
+// attribute change fails on request. Junctions and symbolic links lead a path
+// to their targets, except as its last part, and have an owner; "." and ".."
+// leave a path by its text; an entry held open (EntryAccess::Hold) cannot be
+// deleted or replaced; an entry opened or listed below a held folder is looked
+// up in that folder itself.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -105,6 +106,7 @@ bool FindFirst(const char* pattern, FindHandle* search, FindEntry* entry) {
     if (cut == std::string::npos) return false;
     std::string folder = text.substr(0, cut);
     std::string name_pattern = text.substr(cut + 1);
+    if (m.before_open) m.before_open(m, folder);
     if (m.stager != nullptr) m.stager->listing(m, folder, name_pattern);
     sim::FileNode* dir = m.resolved_file(folder);
     if (dir == nullptr || !dir->IsDirectory() || name_pattern.empty()) return false;
@@ -142,22 +144,10 @@ void FindClose(FindHandle search) {
 }
 
 uint32_t GetAttributes(const char* path) {
-    return sim::current().attributes(path == nullptr ? "" : path);
-}
-
-bool SetAttributes(const char* path, uint32_t attributes) {
-    sim::FileNode* node = sim::current().find_file(path == nullptr ? "" : path);
-    if (node == nullptr || node->fail_set_attributes) return false;
-    // The directory bit belongs to the entry, not to the caller; "normal" stands
-    // alone, and only on a file that keeps no other bit.
-    uint32_t bits = attributes & ~(kAttrDirectory | kAttrNormal);
-    if (node->IsDirectory()) {
-        bits |= kAttrDirectory;
-    } else if (bits == 0) {
-        bits = kAttrNormal;
-    }
-    node->attributes = bits;
-    return true;
+    sim::Machine& m = sim::current();
+    std::string text = path == nullptr ? "" : path;
+    if (m.before_open) m.before_open(m, text);
+    return m.attributes(text);
 }
 
 bool FullPathName(const char* path, char* buffer, uint32_t capacity) {
@@ -189,26 +179,12 @@ bool FullPathName(const char* path, char* buffer, uint32_t capacity) {
 struct FileObject {
     sim::FileNode* node;
     bool held = false;  // counted in the node's holds until closed
-    bool may_delete = false;      // opened with EntryAccess::Delete
+    bool may_delete = false;      // opened with EntryAccess::Delete or Remove
     bool delete_on_close = false;  // DeleteEntry marked it
     std::string path;             // as it was opened
+    EntryAccess access = EntryAccess::Look;
+    size_t listed = 0;  // NextEntryBelow's place in the folder's listing
 };
-
-FileHandle OpenForWriting(const char* path) {
-    sim::Machine& m = sim::current();
-    sim::FileNode* node = m.find_file(path == nullptr ? "" : path);
-    if (node == nullptr || node->IsDirectory() || node->in_use || (node->attributes & kAttrReadOnly) != 0) {
-        return nullptr;
-    }
-    ++m.open_files;
-    return new FileObject{node};
-}
-
-bool SetWriteTime(FileHandle file, uint64_t utc_file_time) {
-    if (file == nullptr) return false;
-    file->node->write_time = utc_file_time;
-    return true;
-}
 
 void CloseFile(FileHandle file) {
     if (file == nullptr) return;
@@ -219,28 +195,23 @@ void CloseFile(FileHandle file) {
     delete file;
 }
 
-bool RemoveFile(const char* path) {
-    sim::Machine& m = sim::current();
-    std::string text = path == nullptr ? "" : path;
-    if (m.before_remove) m.before_remove(m, text);
-    sim::FileNode* node = m.find_file(text);
-    if (node == nullptr || node->IsDirectory() || node->in_use || node->holds > 0 ||
-        (node->attributes & kAttrReadOnly) != 0) {
-        return false;
-    }
-    return m.unlink(node);
-}
-
 namespace {
 
+// Look and Attributes share everything; Hold and Delete share reading only
+// and are counted in the entry's holds; Write shares nothing, Remove shares
+// everything but asks to delete, so an entry held elsewhere refuses both.
 FileHandle OpenFound(sim::FileNode* node, EntryAccess access, const std::string& path) {
     if (node == nullptr) return nullptr;
-    bool hold = access != EntryAccess::Look;
-    if (hold && node->in_use) return nullptr;
+    bool hold = access == EntryAccess::Hold || access == EntryAccess::Delete;
+    bool exclusive = access == EntryAccess::Write || access == EntryAccess::Remove;
+    if ((hold || exclusive) && node->in_use) return nullptr;
+    if (exclusive && node->holds > 0) return nullptr;
     if (access == EntryAccess::Hold && node->denies_reading) return nullptr;
+    if (access == EntryAccess::Write && (node->attributes & kAttrReadOnly) != 0) return nullptr;
     if (hold) ++node->holds;
     ++sim::current().open_files;
-    return new FileObject{node, hold, access == EntryAccess::Delete, false, path};
+    bool may_delete = access == EntryAccess::Delete || access == EntryAccess::Remove;
+    return new FileObject{node, hold, may_delete, false, path, access};
 }
 
 }  // namespace
@@ -259,7 +230,10 @@ FileHandle OpenEntry(const char* path, EntryAccess access) {
 FileHandle OpenEntryBelow(FileHandle folder, const char* name, EntryAccess access) {
     sim::Machine& m = sim::current();
     std::string text = name == nullptr ? "" : name;
-    if (folder == nullptr || text.empty() || text.find('\\') != std::string::npos) return nullptr;
+    if (folder == nullptr || text.empty() || text == "." || text == ".." ||
+        text.find_first_of("\\/:") != std::string::npos) {
+        return nullptr;
+    }
     const std::string path = folder->path + "\\" + text;
     if (m.before_open) m.before_open(m, path);
     return OpenFound(m.entry_below(*folder->node, text, path), access, path);
@@ -277,6 +251,52 @@ bool DeleteEntry(FileHandle entry) {
 
 uint32_t EntryAttributes(FileHandle entry) {
     return entry == nullptr ? kInvalidAttributes : entry->node->attributes;
+}
+
+// The held folder's own entries, "." and ".." first below a drive, each
+// with the attributes it has as it is listed.
+bool NextEntryBelow(FileHandle folder, bool first, FindEntry* entry) {
+    sim::Machine& m = sim::current();
+    if (folder == nullptr || !folder->node->IsDirectory()) return false;
+    if (first) {
+        folder->listed = 0;
+        if (m.before_open) m.before_open(m, folder->path);
+        if (m.stager != nullptr) m.stager->listing(m, folder->path, "*");
+    }
+    const bool drive_root = sim::SplitPath(folder->path).size() <= 1;
+    const size_t dots = drive_root ? 0 : 2;
+    const size_t at = folder->listed++;
+    if (at < dots) {
+        *entry = Entry(at == 0 ? "." : "..", kAttrDirectory);
+        return true;
+    }
+    if (at - dots >= folder->node->children.size()) return false;
+    const sim::FileNode& child = *folder->node->children[at - dots];
+    *entry = Entry(child.name, child.attributes);
+    return true;
+}
+
+bool EntryOwnedByAdministration(FileHandle entry) {
+    return entry != nullptr && entry->node->owner != sim::FileNode::Owner::StandardUser;
+}
+
+// As SetFileAttributesA takes the bits; a change the machine refuses
+// (fail_set_attributes) changes nothing.
+bool SetEntryBasics(FileHandle entry, uint32_t attributes, uint64_t write_time) {
+    if (entry == nullptr || entry->access == EntryAccess::Look || entry->access == EntryAccess::Hold ||
+        entry->access == EntryAccess::Delete) {
+        return false;
+    }
+    sim::FileNode* node = entry->node;
+    if (attributes != 0) {
+        if (node->fail_set_attributes) return false;
+        const uint32_t own = node->attributes & (kAttrDirectory | kAttrReparsePoint);
+        uint32_t bits = attributes & ~(kAttrDirectory | kAttrNormal | kAttrReparsePoint);
+        if (bits == 0 && own == 0) bits = kAttrNormal;
+        node->attributes = bits | own;
+    }
+    if (write_time != 0) node->write_time = write_time;
+    return true;
 }
 
 bool EntryReparseTarget(FileHandle entry, const char* path, char* target, uint32_t capacity) {

@@ -317,11 +317,29 @@ FileNode* Machine::resolved_file(const std::string& path) const {
     return walk(path, true);
 }
 
+// The parts of a full path with "." and ".." taken out by their text before
+// anything is looked up, as Win32 takes them out of every path it is given: a
+// ".." goes back one part, never above the drive or the "\\server\share".
+static std::vector<std::string> DotsResolved(const std::string& path) {
+    bool unc = path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+    const size_t root = unc ? 2 : 1;
+    std::vector<std::string> parts;
+    for (std::string& part : SplitPath(path)) {
+        if (parts.size() >= root && part == ".") continue;
+        if (parts.size() >= root && part == "..") {
+            if (parts.size() > root) parts.pop_back();
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 // Part by part from the root; a reparse point on the way starts the walk again
 // at its target, with the parts still to go after it, as Windows reparses a
 // name (it gives up after 63 such turns).
 FileNode* Machine::walk(const std::string& path, bool follow_last) const {
-    std::vector<std::string> rest = SplitPath(from_current(path));
+    std::vector<std::string> rest = DotsResolved(from_current(path));
     std::string walked;  // the real path so far
     const FileNode* node = &files;
     int turns = 0;
@@ -371,7 +389,8 @@ std::string Machine::from_current(const std::string& path) const {
     return current_directory + path;
 }
 
-bool Machine::reparse_point(const std::string& path, const std::string& target, bool symbolic_link, bool folder) {
+bool Machine::reparse_point(const std::string& path, const std::string& target, bool symbolic_link, bool folder,
+                            FileNode::Owner owner) {
     FileNode* there = stored_file(path);
     if (there != nullptr && there->holds > 0) return false;
     FileNode* node = make_path(path, folder ? plat::kAttrDirectory | plat::kAttrReparsePoint
@@ -382,6 +401,7 @@ bool Machine::reparse_point(const std::string& path, const std::string& target, 
     bool unc = target.size() >= 2 && target[0] == '\\' && target[1] == '\\';
     node->reparse_relative = symbolic_link && !drive && !unc;
     node->reparse_name = node->reparse_relative ? target : unc ? "\\??\\UNC\\" + target.substr(2) : "\\??\\" + target;
+    node->owner = owner;
     return true;
 }
 
@@ -394,6 +414,7 @@ bool Machine::junction_in_place(const std::string& path, const std::string& targ
     node->reparse = FileNode::Reparse::MountPoint;
     node->reparse_relative = false;
     node->reparse_name = "\\??\\" + target;
+    node->owner = FileNode::Owner::StandardUser;
     return true;
 }
 

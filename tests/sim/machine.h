@@ -74,6 +74,10 @@ struct FileNode {
     Reparse reparse = Reparse::None;
     std::string reparse_name;
     bool reparse_relative = false;
+    // Who owns a reparse point: a standard user unless made by the system, the
+    // Administrators group or TrustedInstaller (plat::EntryOwnedByAdministration).
+    enum class Owner { StandardUser, System, Administrators, TrustedInstaller };
+    Owner owner = Owner::StandardUser;
     bool denies_reading = false;  // its security refuses reading its data (listing) to everyone
     int holds = 0;                // opens that share reading only: no one else deletes, renames or writes it
 
@@ -209,8 +213,10 @@ public:
     // A junction (folder, target a full path) or symbolic link (folder or file,
     // target full or taken from the link's folder) at path, replacing what was
     // there. False, changing nothing, when what is there is held (OpenEntry with
-    // EntryAccess::Hold): it can be neither removed nor renamed.
-    bool reparse_point(const std::string& path, const std::string& target, bool symbolic_link, bool folder);
+    // EntryAccess::Hold): it can be neither removed nor renamed. Owned by a
+    // standard user unless another owner is given.
+    bool reparse_point(const std::string& path, const std::string& target, bool symbolic_link, bool folder,
+                       FileNode::Owner owner = FileNode::Owner::StandardUser);
     // Makes the empty plain folder at path a junction to target in place, as
     // its owner can with FSCTL_SET_REPARSE_POINT: that asks only to write
     // attributes, which a hold (sharing reading only) does not keep out. False
@@ -225,8 +231,10 @@ public:
     // path it was opened by), after whatever the entry checked first: a test
     // plants a link here, as another program could.
     std::function<void(Machine&, const std::string&)> before_remove;
-    // Called before every open of an entry as itself (OpenEntry with its path,
-    // OpenEntryBelow with the held folder's path and the name joined): a test
+    // Called before every file call that names an entry: every open of an
+    // entry as itself (OpenEntry with its path, OpenEntryBelow with the held
+    // folder's path and the name joined), and each by-path search, attribute
+    // query or change, open for writing and delete with its path: a test
     // stages here what another program could do between two opens, such as
     // taking out an entry not yet held or making an emptied held folder a
     // junction in place.

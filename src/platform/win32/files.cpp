@@ -1,9 +1,12 @@
-// File system: kernel32, and ntdll for opening below a held folder and
-// deleting through a handle. A FindHandle is the search HANDLE itself, a
-// FileHandle the file HANDLE.
+// File system by kernel32, and advapi32 for an entry's owner; what only ntdll
+// does (opening below a held folder, listing it, changing and deleting
+// through a handle) is in native_files.cpp. A FindHandle is the search HANDLE
+// itself, a FileHandle the file HANDLE.
 #include <windows.h>
+#include <aclapi.h>
 
 #include "platform/files.h"
+#include "platform/win32/native_files.h"
 #include "platform/win32/reparse_path.h"
 
 namespace plat {
@@ -42,62 +45,20 @@ struct ReparseHeader {
 // Kept under a page so the frame needs no stack probe of its own.
 const DWORD kReparseRoom = 2048;
 
-// NtSetInformationFile and its FileDispositionInformation record, with
-// Windows 2000's values (the driver kit's headers keep them).
-struct IoStatus {
-    union {
-        LONG status;
-        void* pointer;
-    };
-    ULONG_PTR information;
+// The owners that only an administrator or Windows itself can give a link,
+// laid out as SIDs are (revision 1, NT authority 5), so Windows 2000 compares
+// them without a SID being made at run time.
+struct KnownSid {
+    BYTE revision;
+    BYTE count;
+    BYTE authority[6];
+    DWORD sub[6];
 };
-struct Disposition {
-    BOOLEAN delete_file;
+const KnownSid kAdministrativeOwners[] = {
+    {1, 1, {0, 0, 0, 0, 0, 5}, {18}},       // the system
+    {1, 2, {0, 0, 0, 0, 0, 5}, {32, 544}},  // Administrators
+    {1, 6, {0, 0, 0, 0, 0, 5}, {80, 956008885u, 3418522649u, 1831038044u, 1853292631u, 2271478464u}},  // TrustedInstaller
 };
-const int kFileDispositionInformation = 13;
-typedef LONG(NTAPI* SetInformationFile)(HANDLE file, IoStatus* io, void* information, ULONG length, int kind);
-
-// NtOpenFile and the records it takes, with the same headers' values: a name
-// counted in bytes, taken from the folder open as root, and the options
-// CreateFileA sets for FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT
-// on a handle without overlapped I/O.
-struct CountedName {
-    USHORT length;
-    USHORT maximum_length;
-    WCHAR* buffer;
-};
-struct ObjectAttributes {
-    ULONG length;
-    HANDLE root;
-    CountedName* name;
-    ULONG attributes;
-    void* security_descriptor;
-    void* security_quality_of_service;
-};
-const ULONG kCaseInsensitive = 0x40;               // OBJ_CASE_INSENSITIVE
-const ULONG kSynchronousIo = 0x20;                 // FILE_SYNCHRONOUS_IO_NONALERT
-const ULONG kForBackupIntent = 0x4000;             // FILE_OPEN_FOR_BACKUP_INTENT
-const ULONG kOpenReparsePointOption = 0x00200000;  // FILE_OPEN_REPARSE_POINT
-typedef LONG(NTAPI* OpenFile)(HANDLE* file, ACCESS_MASK access, ObjectAttributes* attributes, IoStatus* io,
-                              ULONG sharing, ULONG options);
-
-// A function of ntdll, which is in every process before any other module: a
-// module handle of it never loads anything.
-void* NtdllFunction(const char* name) {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr ? reinterpret_cast<void*>(GetProcAddress(ntdll, name)) : nullptr;
-}
-
-// Sharing is only enforced against an open that asks for data or deletion,
-// which is why a hold asks to read the data (or to delete).
-DWORD EntryRights(EntryAccess access) {
-    return access == EntryAccess::Hold     ? FILE_READ_DATA | FILE_READ_ATTRIBUTES
-           : access == EntryAccess::Delete ? DELETE | FILE_READ_ATTRIBUTES
-                                           : FILE_READ_ATTRIBUTES;
-}
-DWORD EntrySharing(EntryAccess access) {
-    return access == EntryAccess::Look ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
-}
 
 }  // namespace
 
@@ -128,60 +89,17 @@ uint32_t GetAttributes(const char* path) {
     return GetFileAttributesA(path);
 }
 
-bool SetAttributes(const char* path, uint32_t attributes) {
-    return SetFileAttributesA(path, attributes) != FALSE;
-}
-
 bool FullPathName(const char* path, char* buffer, uint32_t capacity) {
     DWORD n = GetFullPathNameA(path, capacity, buffer, nullptr);
     return n != 0 && n < capacity;
 }
 
-FileHandle OpenForWriting(const char* path) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return h == INVALID_HANDLE_VALUE ? nullptr : reinterpret_cast<FileHandle>(h);
-}
-
-bool SetWriteTime(FileHandle file, uint64_t utc_file_time) {
-    FILETIME t;
-    t.dwLowDateTime = static_cast<DWORD>(utc_file_time);
-    t.dwHighDateTime = static_cast<DWORD>(utc_file_time >> 32);
-    return SetFileTime(reinterpret_cast<HANDLE>(file), nullptr, nullptr, &t) != FALSE;
-}
-
 void CloseFile(FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
-
-bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
 
 FileHandle OpenEntry(const char* path, EntryAccess access) {
     HANDLE h = CreateFileA(path, EntryRights(access), EntrySharing(access), nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | kOpenReparsePoint, nullptr);
     return h == INVALID_HANDLE_VALUE ? nullptr : reinterpret_cast<FileHandle>(h);
-}
-
-FileHandle OpenEntryBelow(FileHandle folder, const char* name, EntryAccess access) {
-    OpenFile open = reinterpret_cast<OpenFile>(NtdllFunction("NtOpenFile"));
-    if (open == nullptr || folder == nullptr) return nullptr;
-    // The name as CreateFileA would convert it; a byte that is no character
-    // of the code page refuses the name rather than stand for another one.
-    WCHAR wide[kMaxPath];
-    int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide, kMaxPath);
-    if (n <= 1) return nullptr;
-    for (int i = 0; i < n - 1; ++i) {
-        if (wide[i] == L'\\') return nullptr;
-    }
-    CountedName counted = {static_cast<USHORT>((n - 1) * sizeof(WCHAR)), static_cast<USHORT>(n * sizeof(WCHAR)),
-                           wide};
-    ObjectAttributes attributes = {sizeof(attributes), reinterpret_cast<HANDLE>(folder), &counted, kCaseInsensitive,
-                                   nullptr, nullptr};
-    IoStatus io = {};
-    HANDLE h = nullptr;
-    // CreateFileA asks for SYNCHRONIZE too, which synchronous I/O needs.
-    if (open(&h, EntryRights(access) | SYNCHRONIZE, &attributes, &io, EntrySharing(access),
-             kSynchronousIo | kForBackupIntent | kOpenReparsePointOption) < 0) {
-        return nullptr;
-    }
-    return reinterpret_cast<FileHandle>(h);
 }
 
 uint32_t EntryAttributes(FileHandle entry) {
@@ -190,15 +108,19 @@ uint32_t EntryAttributes(FileHandle entry) {
     return info.dwFileAttributes;
 }
 
-bool DeleteEntry(FileHandle entry) {
-    // SetFileInformationByHandle (Vista on) would do the same; this one call
-    // covers Windows 2000 too.
-    SetInformationFile set = reinterpret_cast<SetInformationFile>(NtdllFunction("NtSetInformationFile"));
-    if (set == nullptr) return false;
-    IoStatus io = {};
-    Disposition disposition = {TRUE};
-    return set(reinterpret_cast<HANDLE>(entry), &io, &disposition, sizeof(disposition),
-               kFileDispositionInformation) >= 0;
+bool EntryOwnedByAdministration(FileHandle entry) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetSecurityInfo(reinterpret_cast<HANDLE>(entry), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                        nullptr, nullptr, nullptr, &security) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool administrative = false;
+    for (const KnownSid& known : kAdministrativeOwners) {
+        if (owner != nullptr && EqualSid(owner, const_cast<KnownSid*>(&known))) administrative = true;
+    }
+    LocalFree(security);
+    return administrative;
 }
 
 bool EntryReparseTarget(FileHandle entry, const char* path, char* target, uint32_t capacity) {

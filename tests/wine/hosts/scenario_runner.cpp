@@ -162,6 +162,52 @@ HANDLE WINAPI RecordCreateFile(LPCSTR path, DWORD access, DWORD sharing, LPSECUR
     return CreateFileA(path, access, sharing, security, disposition, flags, model);
 }
 
+// Searches and attribute queries the library made by path (through its
+// imports of FindFirstFileA and GetFileAttributesA), each with its call.
+std::vector<std::string> g_looked_up_by_path;
+
+HANDLE WINAPI RecordFindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATAA data)
+{
+    g_looked_up_by_path.push_back(std::string("FindFirstFileA ") + (pattern ? pattern : "(null)"));
+    return FindFirstFileA(pattern, data);
+}
+
+DWORD WINAPI RecordGetFileAttributes(LPCSTR path)
+{
+    g_looked_up_by_path.push_back(std::string("GetFileAttributesA ") + (path ? path : "(null)"));
+    return GetFileAttributesA(path);
+}
+
+// The entries that change files as the system open nothing by path but a
+// volume root ("C:\"): every part below it is opened by name inside the folder
+// held above it, so no junction a user planted on the way is followed.
+// Deleting, changing attributes or stamping by path would follow one; those
+// calls are not even imported, so only a search, an attribute query or an
+// open can show here.
+bool ChangesAsTheSystem(const std::string& entry)
+{
+    for (const char* e : {"_HideProjectDirectories@4", "_HidePVElementsDirectories@4", "_HideElementDirectories@4",
+                          "_ModifyFileTime@4", "_RemoveBinFile@4"})
+        if (entry == e)
+            return true;
+    return false;
+}
+
+// The first file call by path below a volume root the call made, or "".
+std::string ByPathBelowAVolumeRoot()
+{
+    if (!g_looked_up_by_path.empty())
+        return g_looked_up_by_path[0];
+    if (!g_deleted_by_name.empty())
+        return "DeleteFileA " + g_deleted_by_name[0];
+    for (const std::string& path : g_opened_by_path) {
+        bool drive_root = path.size() == 3 && path[1] == ':' && path[2] == '\\';
+        if (!drive_root)
+            return "CreateFileA " + path;
+    }
+    return "";
+}
+
 // The first path opened below one opened before it, or "".
 std::string OpenedBelowAnother()
 {
@@ -384,6 +430,7 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     g_keep_started = true;
     g_deleted_by_name.clear();
     g_opened_by_path.clear();
+    g_looked_up_by_path.clear();
     FILETIME before, after;
     GetSystemTimeAsFileTime(&before);
     host::HostEnter(s.name.c_str());
@@ -424,6 +471,9 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     const std::string below = OpenedBelowAnother();
     if (s.call.entry == "_DeleteHoltrunKeyboardShortcuts@4" && !below.empty())
         wrong += " opened " + below + " by its path, not by name inside the folder it held;";
+    const std::string by_path = ByPathBelowAVolumeRoot();
+    if (ChangesAsTheSystem(s.call.entry) && !by_path.empty())
+        wrong += " called " + by_path + " by path, not by name inside the folder it held;";
     if (pages)
         wrong += ComparePages(*pages, s);
     ForgetStarted();
@@ -830,6 +880,9 @@ int main(int argc, char** argv)
     wtest::PatchImport(dll, "user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&RecordMessageBox));
     wtest::PatchImport(dll, "kernel32.dll", "DeleteFileA", reinterpret_cast<const void*>(&RecordDeleteFile));
     wtest::PatchImport(dll, "kernel32.dll", "CreateFileA", reinterpret_cast<const void*>(&RecordCreateFile));
+    wtest::PatchImport(dll, "kernel32.dll", "FindFirstFileA", reinterpret_cast<const void*>(&RecordFindFirstFile));
+    wtest::PatchImport(dll, "kernel32.dll", "GetFileAttributesA",
+                       reinterpret_cast<const void*>(&RecordGetFileAttributes));
 
     const std::vector<scn::Scenario> all = scn::AllScenarios();
 
