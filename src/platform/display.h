@@ -1,12 +1,5 @@
-// The display's device contexts (gdi32).
-//
-// Contract the callers rely on, as CreateCompatibleDC / GetDeviceCaps / DeleteDC
-// give it:
-// - CreateScreenMemoryDC makes a memory device context compatible with the
-//   screen (CreateCompatibleDC with no reference context); nullptr when none
-//   can be made. Every context made is deleted with DeleteMemoryDC.
-// - DeviceCaps answers one capability of a context; with kLogPixelsX and
-//   kLogPixelsY the screen's logical pixels per inch across and down.
+// The display's device contexts (gdi32); each function behaves as
+// CreateCompatibleDC / GetDeviceCaps / DeleteDC give it.
 #pragma once
 
 #include "platform/types.h"
@@ -20,8 +13,15 @@ const int32_t kLogPixelsY = 90;  // LOGPIXELSY
 struct DisplayObject;
 typedef DisplayObject* DisplayContext;
 
+/// A memory device context compatible with the screen (CreateCompatibleDC with no
+/// reference context); nullptr when none can be made. Every context made is deleted
+/// with DeleteMemoryDC.
 DisplayContext CreateScreenMemoryDC();
+
+/// Answers one capability of a context; with kLogPixelsX and kLogPixelsY the
+/// screen's logical pixels per inch across and down.
 int32_t DeviceCaps(DisplayContext dc, int32_t index);
+
 void DeleteMemoryDC(DisplayContext dc);
 
 }  // namespace plat

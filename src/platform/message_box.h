@@ -1,10 +1,4 @@
-// Message boxes with no owner window (user32).
-//
-// Contract the callers rely on, as MessageBoxA gives it:
-// - ShowMessageBox shows text (a line break is "\n") under caption with the
-//   buttons and icon that type names, blocks the calling thread until the user
-//   answers, and gives the button chosen. Esc and the close box give kIdCancel
-//   on a box with a Cancel button. 0 when no box could be shown.
+// Message boxes with no owner window (user32), as MessageBoxA gives them.
 #pragma once
 
 #include "platform/types.h"
@@ -22,6 +16,10 @@ const uint32_t kMbTopmost = 0x40000;        // MB_TOPMOST
 const int32_t kIdOk = 1;           // IDOK
 const int32_t kIdCancel = 2;       // IDCANCEL
 
+/// Shows text (a line break is "\n") under caption with the buttons and icon that
+/// type names, blocks the calling thread until the user answers, and gives the
+/// button chosen. Esc and the close box give kIdCancel on a box with a Cancel
+/// button. 0 when no box could be shown.
 int32_t ShowMessageBox(const char* text, const char* caption, uint32_t type);
 
 }  // namespace plat

@@ -1,36 +1,7 @@
-// The Windows registry (advapi32), reduced to what the library does with it.
-//
-// Contract the callers rely on, as RegOpenKeyExA / RegQueryValueExA give it:
-// - Key names are compared without regard to case; paths use backslashes.
-// - Each operation needs a right on the handle it is given, as Windows checks
-//   it; a handle opened without that right fails with kErrAccessDenied:
-//     QueryValue        kKeyQueryValue       (in kKeyRead)
-//     SetValue          kKeySetValue         (in kKeyWrite)
-//     CreateKey         kKeyCreateSubKey on the parent, when a key is created
-//     EnumSubKey        kKeyEnumerateSubKeys (in kKeyRead)
-//     DeleteKey         none on the parent: the key deleted must grant kKeyDelete
-//     OpenKey/OpenSubKey none on the parent: the key opened must grant the access
-// - OpenKey and OpenSubKey never create a key. They fail with kErrFileNotFound
-//   when the key is missing and kErrAccessDenied when the key refuses the access
-//   asked for (a key may allow reading and refuse writing).
-// - QueryValue: name nullptr or "" is the key's default value. *size is the
-//   buffer size in bytes. 0: *size bytes were copied, as stored: a text value may
-//   lack its terminator. kErrMoreData: the value did not fit; *size is its length.
-//   kErrFileNotFound: no such value. *type (if asked) receives the value's type.
-// - CreateKey (RegCreateKeyExA, non-volatile, no class): opens parent\subkey
-//   with access, creating it (and any missing keys on the way) when it does not
-//   exist. A key that exists but refuses the access fails with
-//   kErrAccessDenied.
-// - SetValue (RegSetValueExA): name nullptr or "" is the default value; size is
-//   in bytes as stored, a text's terminator included.
-// - EnumSubKey (RegEnumKeyExA): the name of the sub-key at index (0 first) into
-//   capacity bytes, terminator included; kErrNoMoreItems past the last one and
-//   kErrMoreData when the name does not fit. Deleting a sub-key moves the ones
-//   after it down one index.
-// - DeleteKey (RegDeleteKeyA): deletes parent\subkey and its values. The key must
-//   hold no sub-keys (kErrAccessDenied otherwise); kErrFileNotFound when it does
-//   not exist. A whole tree is deleted by rov::DeleteKeyTree.
-// - Every opened or created key is closed with CloseKey.
+// The Windows registry (advapi32), reduced to what the library does with it; each
+// function behaves as the call named beside it gives it. Key names are compared
+// without regard to case; paths use backslashes. A handle opened without the right
+// an operation needs (named on each, as Windows checks it) fails with kErrAccessDenied.
 #pragma once
 
 #include "platform/types.h"
@@ -65,13 +36,44 @@ const uint32_t kRegExpandSz = 2;
 const uint32_t kRegBinary = 3;
 const uint32_t kRegDword = 4;
 
+/// OpenKey (RegOpenKeyExA) and OpenSubKey never create a key. They fail with
+/// kErrFileNotFound when the key is missing and kErrAccessDenied when the key
+/// refuses the access asked for (a key may allow reading and refuse writing).
+/// Right: none on the parent; the key opened must grant the access.
 uint32_t OpenKey(RegRoot root, const char* path, uint32_t access, RegKey* key);
 uint32_t OpenSubKey(RegKey parent, const char* subkey, uint32_t access, RegKey* key);
+
+/// (RegQueryValueExA) Name nullptr or "" is the key's default value. *size is the
+/// buffer size in bytes. 0: *size bytes were copied, as stored: a text value may
+/// lack its terminator. kErrMoreData: the value did not fit; *size is its length.
+/// kErrFileNotFound: no such value. *type (if asked) receives the value's type.
+/// Right: kKeyQueryValue (in kKeyRead).
 uint32_t QueryValue(RegKey key, const char* name, uint32_t* type, void* data, uint32_t* size);
+
+/// (RegCreateKeyExA, non-volatile, no class) Opens parent\subkey with access,
+/// creating it (and any missing keys on the way) when it does not exist. A key
+/// that exists but refuses the access fails with kErrAccessDenied.
+/// Right: kKeyCreateSubKey on the parent, when a key is created.
 uint32_t CreateKey(RegKey parent, const char* subkey, uint32_t access, RegKey* key);
+
+/// (RegSetValueExA) Name nullptr or "" is the default value; size is in bytes as
+/// stored, a text's terminator included.
+/// Right: kKeySetValue (in kKeyWrite).
 uint32_t SetValue(RegKey key, const char* name, uint32_t type, const void* data, uint32_t size);
+
+/// (RegEnumKeyExA) The name of the sub-key at index (0 first) into capacity bytes,
+/// terminator included; kErrNoMoreItems past the last one and kErrMoreData when
+/// the name does not fit. Deleting a sub-key moves the ones after it down one index.
+/// Right: kKeyEnumerateSubKeys (in kKeyRead).
 uint32_t EnumSubKey(RegKey key, uint32_t index, char* name, uint32_t capacity);
+
+/// (RegDeleteKeyA) Deletes parent\subkey and its values. The key must hold no
+/// sub-keys (kErrAccessDenied otherwise); kErrFileNotFound when it does not exist.
+/// A whole tree is deleted by rov::DeleteKeyTree.
+/// Right: none on the parent; the key deleted must grant kKeyDelete.
 uint32_t DeleteKey(RegKey parent, const char* subkey);
+
+/// Every opened or created key is closed with CloseKey.
 void CloseKey(RegKey key);
 
 }  // namespace plat

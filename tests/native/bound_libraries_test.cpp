@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "native/scenario_runner.h"
+#include "native/scenario_on_sim.h"
 
 namespace {
 

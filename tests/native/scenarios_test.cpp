@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "native/scenario_runner.h"
+#include "native/scenario_on_sim.h"
 #include "platform/bound_libraries.h"
 #include "platform/clock.h"
 

@@ -1,4 +1,4 @@
-// Runs a shared scenario against the simulated machine.
+// Runs a shared scenario against the simulated machine: stages its machine and calls its entry.
 #pragma once
 
 #include "scenarios/scenario.h"

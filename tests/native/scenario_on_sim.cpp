@@ -1,4 +1,4 @@
-#include "native/scenario_runner.h"
+#include "native/scenario_on_sim.h"
 
 #include <gtest/gtest.h>
 
