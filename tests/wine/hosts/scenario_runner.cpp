@@ -51,13 +51,13 @@
 
 #include "apps_stage.h"
 #include "entry_calls.h"
+#include "host/import_recorder.h"
 #include "host/installer_property.h"
 #include "host_util.h"
 #include "msiexec_run.h"
 #include "page_catch.h"
 #include "platform/bound_libraries.h"
 #include "image_checks.h"
-#include "import_patch.h"
 #include "prereq_stage.h"
 #include "resources.h"
 #include "scenarios/scenario.h"
@@ -177,6 +177,16 @@ DWORD WINAPI RecordGetFileAttributes(LPCSTR path)
     g_looked_up_by_path.push_back(std::string("GetFileAttributesA ") + (path ? path : "(null)"));
     return GetFileAttributesA(path);
 }
+
+// The library's imports pointed at the recorders above at load.
+const rov::ImportStandIn kRecorders[] = {
+    {"shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecute)},
+    {"user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&RecordMessageBox)},
+    {"kernel32.dll", "DeleteFileA", reinterpret_cast<const void*>(&RecordDeleteFile)},
+    {"kernel32.dll", "CreateFileA", reinterpret_cast<const void*>(&RecordCreateFile)},
+    {"kernel32.dll", "FindFirstFileA", reinterpret_cast<const void*>(&RecordFindFirstFile)},
+    {"kernel32.dll", "GetFileAttributesA", reinterpret_cast<const void*>(&RecordGetFileAttributes)},
+};
 
 // The entries that change files as the system open nothing by path but a
 // volume root ("C:\"): every part below it is opened by name inside the folder
@@ -760,9 +770,9 @@ Outcome Threads(HMODULE dll, const std::string& package, const std::vector<scn::
         return {Outcome::fail, "staging failed: " + error};
     if (!prereq.Stage(*site))
         return {Outcome::fail, "staging failed: " + prereq.Error()};
-    if (!wtest::PatchImport(dll, "kernel32.dll", "LoadLibraryExA",
-                            reinterpret_cast<const void*>(&CountedLoadLibraryExA)) ||
-        !wtest::PatchImport(dll, "kernel32.dll", "FreeLibrary", reinterpret_cast<const void*>(&CountedFreeLibrary)))
+    if (!rov::RecordImport(dll, "kernel32.dll", "LoadLibraryExA",
+                           reinterpret_cast<const void*>(&CountedLoadLibraryExA)) ||
+        !rov::RecordImport(dll, "kernel32.dll", "FreeLibrary", reinterpret_cast<const void*>(&CountedFreeLibrary)))
         return {Outcome::fail, "the library's LoadLibraryExA and FreeLibrary cannot be counted"};
 
     std::vector<std::unique_ptr<Session>> sessions;
@@ -876,13 +886,7 @@ int main(int argc, char** argv)
         std::printf("wine: 0 passed, 1 failed, 0 skipped\n");
         return 1;
     }
-    wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecute));
-    wtest::PatchImport(dll, "user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&RecordMessageBox));
-    wtest::PatchImport(dll, "kernel32.dll", "DeleteFileA", reinterpret_cast<const void*>(&RecordDeleteFile));
-    wtest::PatchImport(dll, "kernel32.dll", "CreateFileA", reinterpret_cast<const void*>(&RecordCreateFile));
-    wtest::PatchImport(dll, "kernel32.dll", "FindFirstFileA", reinterpret_cast<const void*>(&RecordFindFirstFile));
-    wtest::PatchImport(dll, "kernel32.dll", "GetFileAttributesA",
-                       reinterpret_cast<const void*>(&RecordGetFileAttributes));
+    rov::RecordImports(dll, kRecorders, sizeof kRecorders / sizeof kRecorders[0]);
 
     const std::vector<scn::Scenario> all = scn::AllScenarios();
 
