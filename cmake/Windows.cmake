@@ -188,7 +188,8 @@ rovendal_dll_link(Rovendal -Wl,-Map,${ROVENDAL_LINK_MAP})
 
 # What a setup author takes beside the DLL: the diagnostic host, the C header
 # with its import library, the WiX include and fragment, and the NSIS include.
-add_executable(rovendal-run src/run/rovendal_run.cpp src/run/change_record.cpp src/run/deferred_rules.cpp)
+add_executable(rovendal-run src/run/rovendal_run.cpp src/run/change_record.cpp src/run/deferred_rules.cpp
+                            src/host/import_recorder.cpp)
 target_include_directories(rovendal-run PRIVATE "${CMAKE_SOURCE_DIR}/src" "${GEN_DIR}")
 target_compile_options(rovendal-run PRIVATE -Os -Wall -Wextra)
 target_compile_definitions(rovendal-run PRIVATE ${ROVENDAL_FLOOR_DEFINES})

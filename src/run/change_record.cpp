@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "host/import_slot.h"
+#include "host/import_recorder.h"
 
 namespace run {
 
@@ -160,34 +160,21 @@ BOOL WINAPI RecordPostMessageA(HWND window, UINT message, WPARAM wp, LPARAM lp)
     return ok;
 }
 
-struct Recorder {
-    const char* dll;
-    const char* function;
-    const void* stand_in;
+#define STAND_IN(dll, function) {dll, #function, reinterpret_cast<const void*>(&Record##function)}
+const rov::ImportStandIn kRecorders[] = {
+    STAND_IN("kernel32.dll", SetFileAttributesA), STAND_IN("kernel32.dll", CreateFileA),
+    STAND_IN("kernel32.dll", SetFileTime),        STAND_IN("kernel32.dll", DeleteFileA),
+    STAND_IN("advapi32.dll", RegOpenKeyExA),      STAND_IN("advapi32.dll", RegCreateKeyExA),
+    STAND_IN("advapi32.dll", RegSetValueExA),     STAND_IN("advapi32.dll", RegDeleteKeyA),
+    STAND_IN("shell32.dll", ShellExecuteA),       STAND_IN("user32.dll", PostMessageA),
 };
-
-const Recorder kRecorders[] = {
-    {"kernel32.dll", "SetFileAttributesA", reinterpret_cast<const void*>(&RecordSetFileAttributesA)},
-    {"kernel32.dll", "CreateFileA", reinterpret_cast<const void*>(&RecordCreateFileA)},
-    {"kernel32.dll", "SetFileTime", reinterpret_cast<const void*>(&RecordSetFileTime)},
-    {"kernel32.dll", "DeleteFileA", reinterpret_cast<const void*>(&RecordDeleteFileA)},
-    {"advapi32.dll", "RegOpenKeyExA", reinterpret_cast<const void*>(&RecordRegOpenKeyExA)},
-    {"advapi32.dll", "RegCreateKeyExA", reinterpret_cast<const void*>(&RecordRegCreateKeyExA)},
-    {"advapi32.dll", "RegSetValueExA", reinterpret_cast<const void*>(&RecordRegSetValueExA)},
-    {"advapi32.dll", "RegDeleteKeyA", reinterpret_cast<const void*>(&RecordRegDeleteKeyA)},
-    {"shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&RecordShellExecuteA)},
-    {"user32.dll", "PostMessageA", reinterpret_cast<const void*>(&RecordPostMessageA)},
-};
+#undef STAND_IN
 
 }  // namespace
 
 void RecordChanges(HMODULE library)
 {
-    for (const Recorder& r : kRecorders) {
-        bool imports_dll = false;
-        if (ULONG_PTR* slot = rov::FindImportSlot(library, r.dll, r.function, &imports_dll))
-            rov::WriteImportSlot(slot, r.stand_in);
-    }
+    rov::RecordImports(library, kRecorders, sizeof kRecorders / sizeof kRecorders[0]);
 }
 
 std::vector<std::string> RecordedChanges()

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "host/import_slot.h"
+#include "host/import_recorder.h"
 
 namespace run {
 
@@ -113,11 +113,8 @@ bool ReadableDeferred(const std::string& name)
 void WatchInstallerCalls(HMODULE library, bool deferred)
 {
     g_deferred = deferred;
-    bool imports_dll = false;
-    if (ULONG_PTR* slot = rov::FindImportSlot(library, "kernel32.dll", "GetProcAddress", &imports_dll))
-        rov::WriteImportSlot(slot, reinterpret_cast<const void*>(&WatchedGetProcAddress));
-    if (ULONG_PTR* slot = rov::FindImportSlot(library, "user32.dll", "MessageBoxA", &imports_dll))
-        rov::WriteImportSlot(slot, reinterpret_cast<const void*>(&WatchedMessageBox));
+    rov::RecordImport(library, "kernel32.dll", "GetProcAddress", reinterpret_cast<const void*>(&WatchedGetProcAddress));
+    rov::RecordImport(library, "user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&WatchedMessageBox));
 }
 
 const std::vector<std::string>& PropertiesRead() { return g_reads; }

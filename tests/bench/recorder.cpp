@@ -12,7 +12,8 @@
 #include <cstring>
 #include <map>
 
-#include "import_patch.h"
+#include "host/import_recorder.h"
+#include "host/import_slot.h"
 #include "platform/bound_libraries.h"
 
 #ifndef _WIN64
@@ -478,13 +479,6 @@ struct Counted {
 };
 std::vector<Counted*> g_counted;
 
-// Every slot pointed elsewhere while recording, with the function it held.
-struct Patched {
-    std::string dll, name;
-    void* real;
-};
-std::vector<Patched> g_patched;
-
 // x86-64: mov rax, &calls; lock inc qword [rax]; mov rax, real; jmp rax.
 // rax carries no argument in the Windows x64 convention.
 void* CountingThunk(Counted* c) {
@@ -540,21 +534,30 @@ FARPROC CountedFunction(const char* name, FARPROC real) {
 constexpr const auto& kBound = plat::kBoundLibraryFiles;
 const int kBoundCount = plat::kBoundLibraryCount;
 
-// Calls visit(dll, name, slot) for every import of the module taken by name.
-template <typename Visit>
-void ForEachImport(HMODULE module, Visit visit) {
-    BYTE* base = reinterpret_cast<BYTE*>(module);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            visit(reinterpret_cast<const char*>(base + d->Name), reinterpret_cast<const char*>(by_name->Name),
-                  reinterpret_cast<void*>(slots->u1.Function));
-        }
+// What the walk of the library's imports found of the libraries above.
+struct Walk {
+    bool imported[kBoundCount];
+    bool finds_exports;
+};
+
+// Points one import at its recorder, or at a counter on its way to the
+// function it held.
+void RecordOne(void* context, const char* dll, const char* name, ULONG_PTR* slot) {
+    Walk* walk = static_cast<Walk*>(context);
+    for (int i = 0; i < kBoundCount; ++i) walk->imported[i] = walk->imported[i] || _stricmp(dll, kBound[i]) == 0;
+    walk->finds_exports = walk->finds_exports || std::strcmp(name, "GetProcAddress") == 0;
+    void* real = reinterpret_cast<void*>(*slot);
+    if (const Import* known = Known(name)) {
+        *known->real = real;
+        rov::RecordThroughSlot(slot, known->recorder);
+        return;
+    }
+    Counted* c = new Counted{name, real, 0};
+    if (void* thunk = CountingThunk(c)) {
+        g_counted.push_back(c);
+        rov::RecordThroughSlot(slot, thunk);
+    } else {
+        delete c;
     }
 }
 
@@ -562,25 +565,8 @@ void ForEachImport(HMODULE module, Visit visit) {
 
 std::string StartRecording(HMODULE library) {
     g_calls.clear();
-    bool imported[kBoundCount] = {};
-    bool finds_exports = false;
-    ForEachImport(library, [&](const char* dll, const char* name, void* real) {
-        for (int i = 0; i < kBoundCount; ++i) imported[i] = imported[i] || _stricmp(dll, kBound[i]) == 0;
-        finds_exports = finds_exports || std::strcmp(name, "GetProcAddress") == 0;
-        g_patched.push_back({dll, name, real});
-        if (const Import* known = Known(name)) {
-            *known->real = real;
-            wtest::PatchImport(library, dll, name, known->recorder);
-            return;
-        }
-        Counted* c = new Counted{name, real, 0};
-        if (void* thunk = CountingThunk(c)) {
-            g_counted.push_back(c);
-            wtest::PatchImport(library, dll, name, thunk);
-        } else {
-            delete c;
-        }
-    });
+    Walk walk = {};
+    rov::ForEachImportSlot(library, &RecordOne, &walk);
     // The libraries it does not import it reaches through GetProcAddress, whose
     // recorder hands out the recorders of their functions (W_GetProcAddress).
     // The stand-ins of wtest::PatchImport for such functions are not used here:
@@ -588,16 +574,15 @@ std::string StartRecording(HMODULE library) {
     // so they would not be recorded.
     std::string unreachable;
     for (int i = 0; i < kBoundCount; ++i) {
-        if (imported[i] || finds_exports) continue;
+        if (walk.imported[i] || walk.finds_exports) continue;
         if (!unreachable.empty()) unreachable += ", ";
         unreachable += std::string(kBound[i]) + " (neither imported nor found through GetProcAddress)";
     }
     return unreachable;
 }
 
-Recording StopRecording(HMODULE library) {
-    for (const Patched& p : g_patched) wtest::PatchImport(library, p.dll.c_str(), p.name.c_str(), p.real);
-    g_patched.clear();
+Recording StopRecording(HMODULE) {
+    rov::RestoreImports();
     Recording r;
     for (Counted* c : g_counted) {
         if (c->calls > 0) {

@@ -620,7 +620,7 @@ int main(int argc, char** argv)
         g_failed = 1;
     std::printf("%s: %d passed, %d failed\n", argv[1], g_passed, g_failed);
     const UINT code = g_failed ? 1 : 0;
-    // Under qemu-i386 a 32-bit process may crash on its way out (scenario_runner.cpp).
+    // Under qemu-i386 a 32-bit process may crash on its way out (scenario_runner/main.cpp).
     if (sizeof(void*) == 4)
         TerminateProcess(GetCurrentProcess(), code);
     return static_cast<int>(code);
