@@ -95,6 +95,87 @@ BOOL WINAPI RecordDeleteFileA(LPCSTR path)
     return ok;
 }
 
+// The library reaches ntdll through GetProcAddress, not its imports: the
+// changes it makes through a handle it holds (a file's attributes, times and
+// delete on close) are recorded by handing it stand-ins for those functions.
+// The handle's path is asked of the system, where it can say (Vista on).
+std::string HandlePath(HANDLE h)
+{
+    typedef DWORD(WINAPI * FinalPath)(HANDLE, LPSTR, DWORD, DWORD);
+    static FinalPath final_path = reinterpret_cast<FinalPath>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    auto known = g_files.find(h);
+    if (known != g_files.end()) return known->second;
+    char path[MAX_PATH * 2];
+    DWORD n = final_path ? final_path(h, path, sizeof path, 0) : 0;
+    if (n == 0 || n >= sizeof path) return "(opened by handle)";
+    std::string out(path, n);
+    if (out.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\" + out.substr(7);
+    if (out.compare(0, 4, "\\\\?\\") == 0) return out.substr(4);
+    return out;
+}
+
+// The records NtSetInformationFile is given, as the DDK lays them out.
+struct BasicRecord {
+    LARGE_INTEGER created, accessed, written, changed;
+    ULONG attributes;
+};
+struct DispositionRecord {
+    BOOLEAN delete_file;
+};
+const int kBasicInformation = 4;
+const int kDispositionInformation = 13;
+
+typedef LONG(WINAPI* SetInformationFile)(HANDLE, void*, void*, ULONG, int);
+SetInformationFile g_real_set_information = nullptr;
+
+std::string WhenText(const FILETIME* t)
+{
+    SYSTEMTIME st;
+    FileTimeToSystemTime(t, &st);
+    char when[40];
+    std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u UTC", st.wYear, st.wMonth, st.wDay, st.wHour,
+                  st.wMinute, st.wSecond);
+    return when;
+}
+
+LONG WINAPI RecordNtSetInformationFile(HANDLE file, void* io, void* info, ULONG length, int kind)
+{
+    const std::string path = HandlePath(file);
+    DWORD before = GetFileAttributesA(path.c_str());
+    LONG status = g_real_set_information(file, io, info, length, kind);
+    if (status < 0 || info == nullptr) return status;
+    if (kind == kBasicInformation && length >= sizeof(BasicRecord)) {
+        const BasicRecord* basic = static_cast<const BasicRecord*>(info);
+        DWORD after = GetFileAttributesA(path.c_str());
+        if (basic->attributes != 0 && after != before)
+            Note(std::string(after & FILE_ATTRIBUTE_DIRECTORY ? "folder " : "file ") + path + ": " +
+                 Attributes(before) + " -> " + Attributes(after));
+        if (basic->written.QuadPart != 0) {
+            FILETIME written;
+            written.dwLowDateTime = basic->written.LowPart;
+            written.dwHighDateTime = static_cast<DWORD>(basic->written.HighPart);
+            Note("file " + path + ": last written " + WhenText(&written));
+        }
+    } else if (kind == kDispositionInformation && length >= sizeof(DispositionRecord) &&
+               static_cast<const DispositionRecord*>(info)->delete_file) {
+        g_delete_opens.push_back(path);  // gone once the handle is closed
+    }
+    return status;
+}
+
+FARPROC WINAPI RecordGetProcAddress(HMODULE module, LPCSTR name)
+{
+    FARPROC found = GetProcAddress(module, name);
+    // An ordinal is no name: its value lies below 64 Ki.
+    if (found && reinterpret_cast<ULONG_PTR>(name) > 0xFFFF && std::strcmp(name, "NtSetInformationFile") == 0 &&
+        module == GetModuleHandleA("ntdll.dll")) {
+        g_real_set_information = reinterpret_cast<SetInformationFile>(reinterpret_cast<void*>(found));
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&RecordNtSetInformationFile));
+    }
+    return found;
+}
+
 LONG WINAPI RecordRegOpenKeyExA(HKEY key, LPCSTR sub, DWORD options, REGSAM sam, PHKEY out)
 {
     LONG rc = RegOpenKeyExA(key, sub, options, sam, out);
@@ -167,6 +248,7 @@ const rov::ImportStandIn kRecorders[] = {
     STAND_IN("advapi32.dll", RegOpenKeyExA),      STAND_IN("advapi32.dll", RegCreateKeyExA),
     STAND_IN("advapi32.dll", RegSetValueExA),     STAND_IN("advapi32.dll", RegDeleteKeyA),
     STAND_IN("shell32.dll", ShellExecuteA),       STAND_IN("user32.dll", PostMessageA),
+    STAND_IN("kernel32.dll", GetProcAddress),
 };
 #undef STAND_IN
 

@@ -58,6 +58,11 @@ int WINAPI WatchedMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     return 0;
 }
 
+// What the library's GetProcAddress reached before it was watched: another
+// recorder's stand-in (the change record's, for ntdll) or the system's.
+typedef FARPROC(WINAPI* GetProc)(HMODULE, LPCSTR);
+GetProc g_next_get_proc = nullptr;
+
 FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name)
 {
     // A name below 64 Ki is an ordinal, not a text.
@@ -67,7 +72,7 @@ FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name)
         if (std::strcmp(name, "MsiSetPropertyA") == 0) stand_in = reinterpret_cast<void*>(&WatchedSetProperty);
         if (stand_in) return reinterpret_cast<FARPROC>(stand_in);
     }
-    return GetProcAddress(module, name);
+    return g_next_get_proc ? g_next_get_proc(module, name) : GetProcAddress(module, name);
 }
 
 std::vector<std::string> Split(const std::string& text, char at)
@@ -113,7 +118,8 @@ bool ReadableDeferred(const std::string& name)
 void WatchInstallerCalls(HMODULE library, bool deferred)
 {
     g_deferred = deferred;
-    rov::RecordImport(library, "kernel32.dll", "GetProcAddress", reinterpret_cast<const void*>(&WatchedGetProcAddress));
+    g_next_get_proc = reinterpret_cast<GetProc>(
+        rov::RecordImport(library, "kernel32.dll", "GetProcAddress", reinterpret_cast<const void*>(&WatchedGetProcAddress)));
     rov::RecordImport(library, "user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&WatchedMessageBox));
 }
 
