@@ -15,8 +15,7 @@ void HeldFolders::ReleaseFrom(unsigned keep) {
     while (count_ > keep) plat::CloseFile(held_[--count_]);
 }
 
-Found Examine(const HeldFolders& held, const char* name, const char* path, plat::EntryAccess access,
-              Examined* found) {
+Found Examine(const HeldFolders& held, const char* name, const char* path, plat::EntryAccess access, Examined* found) {
     auto open = [&](plat::EntryAccess a) {
         return held.Empty() ? plat::OpenEntry(name, a) : plat::OpenEntryBelow(held.Innermost(), name, a);
     };

@@ -69,9 +69,9 @@ enum class Found { Nothing, Folder, File, Link };
 
 // What Examine learnt of a part.
 struct Examined {
-    plat::FileHandle entry;   // Folder or File: open with the access asked, the caller's to keep or close
+    plat::FileHandle entry;       // Folder or File: open with the access asked, the caller's to keep or close
     char target[plat::kMaxPath];  // Link: where it leads, as a full DOS path
-    bool administrative;      // Link: its owner is the system, Administrators or TrustedInstaller
+    bool administrative;          // Link: its owner is the system, Administrators or TrustedInstaller
 };
 
 // Opens one part of the way as itself with access, or without it when it is
@@ -81,7 +81,6 @@ struct Examined {
 // link closed. Nothing: missing, unreadable, or a folder or file that does
 // not open with access (a folder that refuses listing is walked only as a
 // reparse point, as Windows' compatibility junctions are).
-Found Examine(const HeldFolders& held, const char* name, const char* path, plat::EntryAccess access,
-              Examined* found);
+Found Examine(const HeldFolders& held, const char* name, const char* path, plat::EntryAccess access, Examined* found);
 
 }  // namespace rov

@@ -30,12 +30,9 @@ struct ElementsRow {
 };
 
 const ElementsRow kElementsRows[] = {
-    {cat::VX_E1, cat::kVantyxDemoKey, nullptr, true},
-    {cat::VX_K1, cat::kVantyxKeyKey, nullptr, false},
-    {cat::VX_K2, cat::kVantyxKeyKey, nullptr, true},
-    {cat::VX_E2, cat::kVantyxKeyKey, "KTL1Dir", false},
-    {cat::VX_E3, cat::kVantyxKeyKey, "KTL2Dir", false},
-    {cat::VX_E4, cat::kVantyxKeyKey, "KTL3Dir", false},
+    {cat::VX_E1, cat::kVantyxDemoKey, nullptr, true},   {cat::VX_K1, cat::kVantyxKeyKey, nullptr, false},
+    {cat::VX_K2, cat::kVantyxKeyKey, nullptr, true},    {cat::VX_E2, cat::kVantyxKeyKey, "KTL1Dir", false},
+    {cat::VX_E3, cat::kVantyxKeyKey, "KTL2Dir", false}, {cat::VX_E4, cat::kVantyxKeyKey, "KTL3Dir", false},
     {cat::VX_E5, cat::kVantyxKeyKey, "KTL4Dir", false},
 };
 
@@ -72,7 +69,9 @@ const ElementsRow* RowOf(const char* product_code) {
 
 uint32_t body::HideProjectDirectories(plat::InstallerHandle session) {
     char install_dir[plat::kMaxPath];
-    if (!rov::ReadProperty(session, rov::reader::HideProjectDirectories, "INSTALLDIR", install_dir, sizeof(install_dir))) return 0;
+    if (!rov::ReadProperty(session, rov::reader::HideProjectDirectories, "INSTALLDIR", install_dir,
+                           sizeof(install_dir)))
+        return 0;
     if (!rov::IsAppendableFolder(install_dir)) return 0;
     char projects_dir[plat::kMaxPath];
     if (!rov::TextJoin(projects_dir, sizeof(projects_dir), {install_dir, "Projects"})) return 0;
@@ -113,13 +112,16 @@ uint32_t body::HidePVElementsDirectories(plat::InstallerHandle) {
     char folder[plat::kMaxPath];
     if (!rov::TextJoin(folder, sizeof(folder), {install_dir, "Content\\Pictures\\Pop Ups\\Pop Up Elements"})) return 0;
     rov::ReachedEntry elements;
-    if (elements.Open(folder, plat::EntryAccess::Attributes)) plat::SetEntryBasics(elements.get(), plat::kAttrHidden, 0);
+    if (elements.Open(folder, plat::EntryAccess::Attributes))
+        plat::SetEntryBasics(elements.get(), plat::kAttrHidden, 0);
     return 0;
 }
 
 uint32_t body::HideElementDirectories(plat::InstallerHandle session) {
     char product_code[plat::kMaxPath];
-    if (!rov::ReadProperty(session, rov::reader::HideElementDirectories, "ProductCode", product_code, sizeof(product_code))) return 0;
+    if (!rov::ReadProperty(session, rov::reader::HideElementDirectories, "ProductCode", product_code,
+                           sizeof(product_code)))
+        return 0;
     const ElementsRow* row = RowOf(product_code);
     if (row == nullptr) return 0;
 
@@ -146,7 +148,8 @@ uint32_t body::HideElementDirectories(plat::InstallerHandle session) {
         rov::ReachedEntry elements;
         if (!elements.Open(candidate, plat::EntryAccess::Attributes)) continue;
         uint32_t attributes = rov::PlainAttributes(elements.get(), true);
-        if (attributes != plat::kInvalidAttributes) plat::SetEntryBasics(elements.get(), attributes | plat::kAttrHidden, 0);
+        if (attributes != plat::kInvalidAttributes)
+            plat::SetEntryBasics(elements.get(), attributes | plat::kAttrHidden, 0);
     }
     return 0;
 }

@@ -52,7 +52,8 @@ int16_t body::DeleteHoltrunKeyboardShortcuts(const char* product_folder) {
     }
     char root[plat::kMaxPath];
     char below[plat::kMaxPath];
-    if (!ProfilesRoot(root) || !rov::TextJoin(below, sizeof(below), {kShortcutsBefore, product_folder, kShortcutsAfter})) {
+    if (!ProfilesRoot(root) ||
+        !rov::TextJoin(below, sizeof(below), {kShortcutsBefore, product_folder, kShortcutsAfter})) {
         return 0;
     }
 

@@ -67,11 +67,19 @@ bool SafeInCommand(const char* text) {
 // "<folder>Bin\Launcher.exe" /lh<exe=Marquel.exe> /lh<ver=<version>> /lh<cls=<class>> "/lh<path=<folder>Bin\>" "%1"
 bool BuildOpenCommand(const char* folder, const char* version, char* command) {
     const char* const pieces[] = {
-        "\"", folder, "Bin\\Launcher.exe\"",
+        "\"",
+        folder,
+        "Bin\\Launcher.exe\"",
         " /lh<exe=Marquel.exe>",
-        " /lh<ver=", version, ">",
-        " /lh<cls=", cat::kWindowClassName[cat::WC_MARQUEL], ">",
-        " \"/lh<path=", folder, "Bin\\>\"",
+        " /lh<ver=",
+        version,
+        ">",
+        " /lh<cls=",
+        cat::kWindowClassName[cat::WC_MARQUEL],
+        ">",
+        " \"/lh<path=",
+        folder,
+        "Bin\\>\"",
         " \"%1\"",
     };
     return rov::TextJoin(command, kCommandCapacity, pieces);

@@ -98,7 +98,8 @@ uint32_t PlainAttributes(plat::FileHandle entry, bool want_folder) {
 void StampWriteTime(const char* path) {
     uint64_t now = plat::SystemTimeNow();
     ReachedEntry file;
-    if (!file.Open(path, plat::EntryAccess::Attributes) || PlainAttributes(file.get(), false) == plat::kInvalidAttributes) {
+    if (!file.Open(path, plat::EntryAccess::Attributes) ||
+        PlainAttributes(file.get(), false) == plat::kInvalidAttributes) {
         return;
     }
     plat::SetEntryBasics(file.get(), plat::kAttrNormal, 0);

@@ -55,9 +55,9 @@ void StampLastCheck(const char* path) {
     rov::KeyHolder key;
     if (!key.Open(plat::RegRoot::LocalMachine, path, plat::kKeyWrite)) return;
     uint32_t now = SecondsSince1970();
-    const unsigned char little_endian[4] = {
-        static_cast<unsigned char>(now), static_cast<unsigned char>(now >> 8),
-        static_cast<unsigned char>(now >> 16), static_cast<unsigned char>(now >> 24)};
+    const unsigned char little_endian[4] = {static_cast<unsigned char>(now), static_cast<unsigned char>(now >> 8),
+                                            static_cast<unsigned char>(now >> 16),
+                                            static_cast<unsigned char>(now >> 24)};
     plat::SetValue(key.get(), "LastCheck", plat::kRegDword, little_endian, sizeof(little_endian));
 }
 

@@ -8,9 +8,12 @@ namespace {
 
 plat::Window Find(const WindowCriterion& c) {
     switch (c.kind) {
-    case WindowCriterion::ByClass: return plat::FindTopWindowByClass(c.text);
-    case WindowCriterion::ByTitle: return plat::FindTopWindowByTitle(c.text);
-    default: return plat::FindTopWindowByWideTitle(c.wide);
+        case WindowCriterion::ByClass:
+            return plat::FindTopWindowByClass(c.text);
+        case WindowCriterion::ByTitle:
+            return plat::FindTopWindowByTitle(c.text);
+        default:
+            return plat::FindTopWindowByWideTitle(c.wide);
     }
 }
 

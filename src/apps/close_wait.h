@@ -10,8 +10,8 @@ namespace rov {
 struct WindowCriterion {
     enum Kind : unsigned char { ByClass, ByTitle, ByWideTitle };
     Kind kind;
-    const char* text;             // the class name or ANSI title
-    const plat::WideChar* wide;   // the wide title
+    const char* text;            // the class name or ANSI title
+    const plat::WideChar* wide;  // the wide title
 
     static WindowCriterion Class(const char* class_name) { return {ByClass, class_name, nullptr}; }
     static WindowCriterion Title(const char* title) { return {ByTitle, title, nullptr}; }

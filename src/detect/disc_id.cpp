@@ -69,7 +69,8 @@ uint32_t body::ReadDiscId(plat::InstallerHandle session) {
     char id[plat::kMaxPath] = "";
 
     char source_dir[plat::kMaxPath];
-    if (rov::ReadProperty(session, rov::reader::ReadDiscId, "SourceDir", source_dir, sizeof(source_dir)) && source_dir[0] != '\0') {
+    if (rov::ReadProperty(session, rov::reader::ReadDiscId, "SourceDir", source_dir, sizeof(source_dir)) &&
+        source_dir[0] != '\0') {
         for (const char* pattern : kMarkerPatterns) {
             if (FindMarker(source_dir, pattern, id, sizeof(id))) break;
         }

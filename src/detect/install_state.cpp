@@ -38,9 +38,7 @@ uint32_t body::GetVantyxInstallState(plat::InstallerHandle session) {
     return 0;
 }
 
-int16_t body::GetMarquelInstallState() {
-    return (IsInstalled(cat::MQ_A) || IsInstalled(cat::MQ_B)) ? 1 : 0;
-}
+int16_t body::GetMarquelInstallState() { return (IsInstalled(cat::MQ_A) || IsInstalled(cat::MQ_B)) ? 1 : 0; }
 
 uint32_t body::GetProductInstallState(plat::InstallerHandle session) {
     char app[kApplicationIdCapacity];

@@ -37,13 +37,13 @@ struct Edition {
     const char* presence;  // written "YES"
 };
 const Edition kEditions[] = {
-    {nullptr, nullptr},             // 0: none
-    {"LIRA", "QKHAS_LIRA"},         // 1
-    {"KASTEL", "QKHAS_KASTEL"},     // 2
-    {"MERIDO", "QKHAS_MERIDO"},     // 3
-    {"LIRA", "QKHAS_LIRA"},         // 4
-    {"KASTEL", "QKHAS_KASTEL"},     // 5
-    {"MERIDO", "QKHAS_MERIDO"},     // 6
+    {nullptr, nullptr},          // 0: none
+    {"LIRA", "QKHAS_LIRA"},      // 1
+    {"KASTEL", "QKHAS_KASTEL"},  // 2
+    {"MERIDO", "QKHAS_MERIDO"},  // 3
+    {"LIRA", "QKHAS_LIRA"},      // 4
+    {"KASTEL", "QKHAS_KASTEL"},  // 5
+    {"MERIDO", "QKHAS_MERIDO"},  // 6
 };
 
 // The Presvia key's default value (the installed disc's GUID) is read into 64 bytes.

@@ -27,9 +27,9 @@ const Program kPresvia = {cat::kPresviaKey, "AppDir", "\\Presvia.exe"};
 const Program kVantyx = {cat::kVantyxKeyKey, "InstallDir", "Bin\\VANTYX.exe"};
 
 const uint16_t kPresvia2Major = 2;
-const uint16_t kPresvia2MinorLimit = 2;   // minor 0 or 1: Presvia 2.0 and 2.1
-const uint16_t kPresvia2Build = 1574;     // 0x626
-const uint16_t kVantyxBuild = 2230;       // 0x8B6
+const uint16_t kPresvia2MinorLimit = 2;  // minor 0 or 1: Presvia 2.0 and 2.1
+const uint16_t kPresvia2Build = 1574;    // 0x626
+const uint16_t kVantyxBuild = 2230;      // 0x8B6
 
 // The product version of an installed program: key, folder value, program path
 // within the path limit (a folder too long for it is a program not found), then

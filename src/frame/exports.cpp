@@ -14,11 +14,11 @@
 #define ROV_ARGS_TXT_0
 #define ROV_ARGS_TXT_1 text
 
-#define ROV_DEFINE_EXPORT(name, bytes, kind)                 \
-    extern "C" ROV_SIGNATURE_##kind(ROV_ENTRY, name) {       \
-        plat::BeginCall();                                   \
-        auto result = body::name(ROV_ARGS_##kind);           \
-        plat::EndCall();                                     \
-        return result;                                       \
+#define ROV_DEFINE_EXPORT(name, bytes, kind)           \
+    extern "C" ROV_SIGNATURE_##kind(ROV_ENTRY, name) { \
+        plat::BeginCall();                             \
+        auto result = body::name(ROV_ARGS_##kind);     \
+        plat::EndCall();                               \
+        return result;                                 \
     }
 ROV_ENTRIES(ROV_DEFINE_EXPORT)

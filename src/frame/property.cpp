@@ -125,8 +125,6 @@ void WriteProperty(plat::InstallerHandle session, const char* name, const char* 
     plat::SetProperty(session, name, value);
 }
 
-void RemoveProperty(plat::InstallerHandle session, const char* name) {
-    plat::SetProperty(session, name, nullptr);
-}
+void RemoveProperty(plat::InstallerHandle session, const char* name) { plat::SetProperty(session, name, nullptr); }
 
 }  // namespace rov

@@ -35,8 +35,7 @@ bool TextEqualNoCase(const char* a, const char* b) {
         if (la != lb) return false;
         if (la == 2) {
             if (a[0] != b[0] || a[1] != b[1]) return false;
-        } else if (plat::UpperChar(static_cast<unsigned char>(*a)) !=
-                   plat::UpperChar(static_cast<unsigned char>(*b))) {
+        } else if (plat::UpperChar(static_cast<unsigned char>(*a)) != plat::UpperChar(static_cast<unsigned char>(*b))) {
             return false;
         }
         a += la;

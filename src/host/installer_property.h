@@ -12,8 +12,7 @@
 namespace rov {
 
 // The property's whole value in *value; false when the installer gives none.
-inline bool ReadWholeProperty(MSIHANDLE session, const std::string& name, std::string* value)
-{
+inline bool ReadWholeProperty(MSIHANDLE session, const std::string& name, std::string* value) {
     std::vector<char> buf(256);
     DWORD n = static_cast<DWORD>(buf.size());
     UINT rc = MsiGetPropertyA(session, name.c_str(), buf.data(), &n);
@@ -22,8 +21,7 @@ inline bool ReadWholeProperty(MSIHANDLE session, const std::string& name, std::s
         n = static_cast<DWORD>(buf.size());
         rc = MsiGetPropertyA(session, name.c_str(), buf.data(), &n);
     }
-    if (rc != ERROR_SUCCESS)
-        return false;
+    if (rc != ERROR_SUCCESS) return false;
     value->assign(buf.data());
     return true;
 }

@@ -9,8 +9,8 @@
 namespace plat {
 
 // Flags and access types with their Win32 values.
-const uint32_t kIccForceConnection = 0x1;     // FLAG_ICC_FORCE_CONNECTION
-const uint32_t kOpenTypeDirect = 1;           // INTERNET_OPEN_TYPE_DIRECT
+const uint32_t kIccForceConnection = 0x1;        // FLAG_ICC_FORCE_CONNECTION
+const uint32_t kOpenTypeDirect = 1;              // INTERNET_OPEN_TYPE_DIRECT
 const uint32_t kInternetFlagAsync = 0x10000000;  // INTERNET_FLAG_ASYNC
 
 struct InternetObject;

@@ -13,8 +13,8 @@ const uint32_t kMbOkCancel = 0x1;  // MB_OKCANCEL
 // foreground would otherwise open behind the window in front).
 const uint32_t kMbSetForeground = 0x10000;  // MB_SETFOREGROUND
 const uint32_t kMbTopmost = 0x40000;        // MB_TOPMOST
-const int32_t kIdOk = 1;           // IDOK
-const int32_t kIdCancel = 2;       // IDCANCEL
+const int32_t kIdOk = 1;                    // IDOK
+const int32_t kIdCancel = 2;                // IDCANCEL
 
 /// Shows text (a line break is "\n") under caption with the buttons and icon that
 /// type names, blocks the calling thread until the user answers, and gives the

@@ -14,10 +14,10 @@ typedef RegKeyObject* RegKey;
 enum class RegRoot { LocalMachine, ClassesRoot, CurrentUser };
 
 // Access rights with their Win32 values.
-const uint32_t kKeyRead = 0x20019;       // KEY_READ
-const uint32_t kKeyWrite = 0x20006;      // KEY_WRITE
-const uint32_t kKeyAllAccess = 0xF003F;  // KEY_ALL_ACCESS
-const uint32_t kKeyDelete = 0x10000;     // DELETE
+const uint32_t kKeyRead = 0x20019;             // KEY_READ
+const uint32_t kKeyWrite = 0x20006;            // KEY_WRITE
+const uint32_t kKeyAllAccess = 0xF003F;        // KEY_ALL_ACCESS
+const uint32_t kKeyDelete = 0x10000;           // DELETE
 const uint32_t kKeyQueryValue = 0x0001;        // KEY_QUERY_VALUE
 const uint32_t kKeySetValue = 0x0002;          // KEY_SET_VALUE
 const uint32_t kKeyCreateSubKey = 0x0004;      // KEY_CREATE_SUB_KEY

@@ -28,7 +28,6 @@ const int32_t kShowNormal = 1;  // SW_SHOWNORMAL
 /// with parameters (nullptr: none) in directory (nullptr: the caller's). It returns
 /// at once, without waiting for what it started; the result is above 32 on success
 /// and callers may ignore it.
-uintptr_t ShellPerform(const char* verb, const char* file, const char* parameters, const char* directory,
-                       int32_t show);
+uintptr_t ShellPerform(const char* verb, const char* file, const char* parameters, const char* directory, int32_t show);
 
 }  // namespace plat

@@ -25,8 +25,8 @@ const char kLetterByRevision = '?';
 struct LadderRow {
     const char* file;
     Rule rule;
-    VersionNumbers threshold;        // AtLeast; ByFileMajor: for file major 4
-    VersionNumbers major5_threshold; // ByFileMajor: for file major 5
+    VersionNumbers threshold;         // AtLeast; ByFileMajor: for file major 4
+    VersionNumbers major5_threshold;  // ByFileMajor: for file major 5
     uint32_t major;
     uint32_t minor;
     char letter;
@@ -40,22 +40,22 @@ const VersionNumbers kNone = {0, 0, 0, 0};
 // 12-13) share one reading of it; ddraw.dll is read afresh for each block.
 const LadderRow kLadder[] = {
     // file            rule                 threshold            major 5 threshold      result
-    {"ddraw.dll",    Rule::AtLeast,     {4, 2, 0, 95},       kNone,                 1, 0, ' '},
-    {"ddraw.dll",    Rule::AtLeast,     {4, 3, 0, 1096},     kNone,                 2, 0, ' '},
-    {"ddraw.dll",    Rule::AtLeast,     {4, 4, 0, 68},       kNone,                 3, 0, ' '},
-    {"d3drg8x.dll",  Rule::AtLeast,     {4, 4, 0, 70},       kNone,                 3, 0, 'a'},
-    {"ddraw.dll",    Rule::AtLeast,     {4, 5, 0, 155},      kNone,                 5, 0, ' '},
-    {"ddraw.dll",    Rule::AtLeast,     {4, 6, 0, 318},      kNone,                 6, 0, ' '},
-    {"ddraw.dll",    Rule::AtLeast,     {4, 6, 0, 436},      kNone,                 6, 1, ' '},
-    {"dplayx.dll",   Rule::AtLeast,     {4, 6, 3, 518},      kNone,                 6, 1, 'a'},
-    {"ddraw.dll",    Rule::AtLeast,     {4, 7, 0, 700},      kNone,                 7, 0, ' '},
-    {"dinput.dll",   Rule::AtLeast,     {4, 7, 0, 716},      kNone,                 7, 0, 'a'},
-    {"ddraw.dll",    Rule::ByFileMajor, {4, 8, 0, 400},      {5, 1, 2258, 400},     8, 0, ' '},
-    {"d3d8.dll",     Rule::ByFileMajor, {4, 8, 1, 881},      {5, 1, 2600, 881},     8, 1, ' '},
-    {"d3d8.dll",     Rule::ByFileMajor, {4, 8, 1, 901},      {5, 1, 2600, 901},     8, 1, 'a'},
-    {"mpg2splt.ax",  Rule::AtLeast,     {6, 3, 1, 885},      kNone,                 8, 1, 'b'},
-    {"dpnet.dll",    Rule::ByFileMajor, {4, 9, 0, 134},      {5, 2, 3677, 134},     8, 2, ' '},
-    {"d3d9.dll",     Rule::AnyVersion,  kNone,               kNone,                 9, 0, kLetterByRevision},
+    {"ddraw.dll", Rule::AtLeast, {4, 2, 0, 95}, kNone, 1, 0, ' '},
+    {"ddraw.dll", Rule::AtLeast, {4, 3, 0, 1096}, kNone, 2, 0, ' '},
+    {"ddraw.dll", Rule::AtLeast, {4, 4, 0, 68}, kNone, 3, 0, ' '},
+    {"d3drg8x.dll", Rule::AtLeast, {4, 4, 0, 70}, kNone, 3, 0, 'a'},
+    {"ddraw.dll", Rule::AtLeast, {4, 5, 0, 155}, kNone, 5, 0, ' '},
+    {"ddraw.dll", Rule::AtLeast, {4, 6, 0, 318}, kNone, 6, 0, ' '},
+    {"ddraw.dll", Rule::AtLeast, {4, 6, 0, 436}, kNone, 6, 1, ' '},
+    {"dplayx.dll", Rule::AtLeast, {4, 6, 3, 518}, kNone, 6, 1, 'a'},
+    {"ddraw.dll", Rule::AtLeast, {4, 7, 0, 700}, kNone, 7, 0, ' '},
+    {"dinput.dll", Rule::AtLeast, {4, 7, 0, 716}, kNone, 7, 0, 'a'},
+    {"ddraw.dll", Rule::ByFileMajor, {4, 8, 0, 400}, {5, 1, 2258, 400}, 8, 0, ' '},
+    {"d3d8.dll", Rule::ByFileMajor, {4, 8, 1, 881}, {5, 1, 2600, 881}, 8, 1, ' '},
+    {"d3d8.dll", Rule::ByFileMajor, {4, 8, 1, 901}, {5, 1, 2600, 901}, 8, 1, 'a'},
+    {"mpg2splt.ax", Rule::AtLeast, {6, 3, 1, 885}, kNone, 8, 1, 'b'},
+    {"dpnet.dll", Rule::ByFileMajor, {4, 9, 0, 134}, {5, 2, 3677, 134}, 8, 2, ' '},
+    {"d3d9.dll", Rule::AnyVersion, kNone, kNone, 9, 0, kLetterByRevision},
 };
 
 // The system directory as the ladder reads it: a 260-character buffer whose
@@ -134,8 +134,8 @@ uint32_t body::IsDX9Installed(plat::InstallerHandle session) {
     rov::DetectDirectXVersion(&found);
     // 9.0c or later; 9.0, 9.0a and 9.0b do not count. A negative finding leaves
     // QKDirectX as it was.
-    bool dx9c = found.major > 9 ||
-                (found.major == 9 && found.letter != ' ' && found.letter != 'a' && found.letter != 'b');
+    bool dx9c =
+        found.major > 9 || (found.major == 9 && found.letter != ' ' && found.letter != 'a' && found.letter != 'b');
     if (dx9c) rov::WriteProperty(session, "QKDirectX", "9");
     return 0;
 }

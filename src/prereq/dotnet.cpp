@@ -29,6 +29,4 @@ uint32_t body::IsDotNetInstalled(plat::InstallerHandle session) {
     return 0;
 }
 
-int16_t body::IsDotNetExists() {
-    return DotNetTest() ? 1 : 0;
-}
+int16_t body::IsDotNetExists() { return DotNetTest() ? 1 : 0; }

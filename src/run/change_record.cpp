@@ -17,8 +17,7 @@ std::vector<std::string> g_delete_opens;  // opened with the right to delete
 
 std::string Text(const char* s) { return s ? s : "(null)"; }
 
-std::string KeyName(HKEY key)
-{
+std::string KeyName(HKEY key) {
     if (key == HKEY_LOCAL_MACHINE) return "HKLM";
     if (key == HKEY_CURRENT_USER) return "HKCU";
     if (key == HKEY_CLASSES_ROOT) return "HKCR";
@@ -30,17 +29,18 @@ std::string KeyName(HKEY key)
     return unknown;
 }
 
-std::string Below(HKEY key, const char* sub)
-{
-    return sub && *sub ? KeyName(key) + "\\" + sub : KeyName(key);
-}
+std::string Below(HKEY key, const char* sub) { return sub && *sub ? KeyName(key) + "\\" + sub : KeyName(key); }
 
-std::string Attributes(DWORD a)
-{
+std::string Attributes(DWORD a) {
     if (a == INVALID_FILE_ATTRIBUTES) return "(none)";
-    static const struct { DWORD bit; const char* word; } words[] = {
-        {FILE_ATTRIBUTE_READONLY, "read-only"}, {FILE_ATTRIBUTE_HIDDEN, "hidden"},
-        {FILE_ATTRIBUTE_SYSTEM, "system"},      {FILE_ATTRIBUTE_ARCHIVE, "archive"},
+    static const struct {
+        DWORD bit;
+        const char* word;
+    } words[] = {
+        {FILE_ATTRIBUTE_READONLY, "read-only"},
+        {FILE_ATTRIBUTE_HIDDEN, "hidden"},
+        {FILE_ATTRIBUTE_SYSTEM, "system"},
+        {FILE_ATTRIBUTE_ARCHIVE, "archive"},
     };
     std::string out;
     for (const auto& w : words)
@@ -50,8 +50,7 @@ std::string Attributes(DWORD a)
 
 void Note(const std::string& what) { g_changes.push_back(what); }
 
-BOOL WINAPI RecordSetFileAttributesA(LPCSTR path, DWORD attributes)
-{
+BOOL WINAPI RecordSetFileAttributesA(LPCSTR path, DWORD attributes) {
     DWORD before = GetFileAttributesA(path);
     BOOL ok = SetFileAttributesA(path, attributes);
     DWORD after = GetFileAttributesA(path);
@@ -62,8 +61,7 @@ BOOL WINAPI RecordSetFileAttributesA(LPCSTR path, DWORD attributes)
 }
 
 HANDLE WINAPI RecordCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                DWORD disposition, DWORD flags, HANDLE model)
-{
+                                DWORD disposition, DWORD flags, HANDLE model) {
     HANDLE h = CreateFileA(path, access, share, security, disposition, flags, model);
     if (h != INVALID_HANDLE_VALUE && path) {
         g_files[h] = path;
@@ -72,8 +70,7 @@ HANDLE WINAPI RecordCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURI
     return h;
 }
 
-BOOL WINAPI RecordSetFileTime(HANDLE file, const FILETIME* created, const FILETIME* accessed, const FILETIME* written)
-{
+BOOL WINAPI RecordSetFileTime(HANDLE file, const FILETIME* created, const FILETIME* accessed, const FILETIME* written) {
     BOOL ok = SetFileTime(file, created, accessed, written);
     if (ok && written) {
         auto it = g_files.find(file);
@@ -88,8 +85,7 @@ BOOL WINAPI RecordSetFileTime(HANDLE file, const FILETIME* created, const FILETI
     return ok;
 }
 
-BOOL WINAPI RecordDeleteFileA(LPCSTR path)
-{
+BOOL WINAPI RecordDeleteFileA(LPCSTR path) {
     BOOL ok = DeleteFileA(path);
     if (ok) Note("deleted file " + Text(path));
     return ok;
@@ -99,8 +95,7 @@ BOOL WINAPI RecordDeleteFileA(LPCSTR path)
 // changes it makes through a handle it holds (a file's attributes, times and
 // delete on close) are recorded by handing it stand-ins for those functions.
 // The handle's path is asked of the system, where it can say (Vista on).
-std::string HandlePath(HANDLE h)
-{
+std::string HandlePath(HANDLE h) {
     typedef DWORD(WINAPI * FinalPath)(HANDLE, LPSTR, DWORD, DWORD);
     static FinalPath final_path = reinterpret_cast<FinalPath>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
@@ -129,8 +124,7 @@ const int kDispositionInformation = 13;
 typedef LONG(WINAPI* SetInformationFile)(HANDLE, void*, void*, ULONG, int);
 SetInformationFile g_real_set_information = nullptr;
 
-std::string WhenText(const FILETIME* t)
-{
+std::string WhenText(const FILETIME* t) {
     SYSTEMTIME st;
     FileTimeToSystemTime(t, &st);
     char when[40];
@@ -139,8 +133,7 @@ std::string WhenText(const FILETIME* t)
     return when;
 }
 
-LONG WINAPI RecordNtSetInformationFile(HANDLE file, void* io, void* info, ULONG length, int kind)
-{
+LONG WINAPI RecordNtSetInformationFile(HANDLE file, void* io, void* info, ULONG length, int kind) {
     const std::string path = HandlePath(file);
     DWORD before = GetFileAttributesA(path.c_str());
     LONG status = g_real_set_information(file, io, info, length, kind);
@@ -164,8 +157,7 @@ LONG WINAPI RecordNtSetInformationFile(HANDLE file, void* io, void* info, ULONG 
     return status;
 }
 
-FARPROC WINAPI RecordGetProcAddress(HMODULE module, LPCSTR name)
-{
+FARPROC WINAPI RecordGetProcAddress(HMODULE module, LPCSTR name) {
     FARPROC found = GetProcAddress(module, name);
     // An ordinal is no name: its value lies below 64 Ki.
     if (found && reinterpret_cast<ULONG_PTR>(name) > 0xFFFF && std::strcmp(name, "NtSetInformationFile") == 0 &&
@@ -176,16 +168,14 @@ FARPROC WINAPI RecordGetProcAddress(HMODULE module, LPCSTR name)
     return found;
 }
 
-LONG WINAPI RecordRegOpenKeyExA(HKEY key, LPCSTR sub, DWORD options, REGSAM sam, PHKEY out)
-{
+LONG WINAPI RecordRegOpenKeyExA(HKEY key, LPCSTR sub, DWORD options, REGSAM sam, PHKEY out) {
     LONG rc = RegOpenKeyExA(key, sub, options, sam, out);
     if (rc == ERROR_SUCCESS && out) g_keys[*out] = Below(key, sub);
     return rc;
 }
 
 LONG WINAPI RecordRegCreateKeyExA(HKEY key, LPCSTR sub, DWORD reserved, LPSTR cls, DWORD options, REGSAM sam,
-                                  LPSECURITY_ATTRIBUTES security, PHKEY out, LPDWORD disposition)
-{
+                                  LPSECURITY_ATTRIBUTES security, PHKEY out, LPDWORD disposition) {
     DWORD how = 0;
     LONG rc = RegCreateKeyExA(key, sub, reserved, cls, options, sam, security, out, &how);
     if (disposition) *disposition = how;
@@ -196,8 +186,7 @@ LONG WINAPI RecordRegCreateKeyExA(HKEY key, LPCSTR sub, DWORD reserved, LPSTR cl
     return rc;
 }
 
-LONG WINAPI RecordRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
-{
+LONG WINAPI RecordRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
     LONG rc = RegSetValueExA(key, name, reserved, type, data, size);
     if (rc != ERROR_SUCCESS) return rc;
     std::string value;
@@ -217,23 +206,21 @@ LONG WINAPI RecordRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD ty
     return rc;
 }
 
-LONG WINAPI RecordRegDeleteKeyA(HKEY key, LPCSTR sub)
-{
+LONG WINAPI RecordRegDeleteKeyA(HKEY key, LPCSTR sub) {
     LONG rc = RegDeleteKeyA(key, sub);
     if (rc == ERROR_SUCCESS) Note("removed key " + Below(key, sub));
     return rc;
 }
 
-HINSTANCE WINAPI RecordShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, INT show)
-{
+HINSTANCE WINAPI RecordShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder,
+                                     INT show) {
     HINSTANCE rc = ShellExecuteA(window, verb, file, parameters, folder, show);
     Note("opened " + Text(file) + (parameters && *parameters ? " " + std::string(parameters) : "") + " (verb " +
          Text(verb) + ", shell answered " + std::to_string(reinterpret_cast<INT_PTR>(rc)) + ")");
     return rc;
 }
 
-BOOL WINAPI RecordPostMessageA(HWND window, UINT message, WPARAM wp, LPARAM lp)
-{
+BOOL WINAPI RecordPostMessageA(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     char title[256] = "";
     GetWindowTextA(window, title, sizeof title);
     BOOL ok = PostMessageA(window, message, wp, lp);
@@ -241,7 +228,8 @@ BOOL WINAPI RecordPostMessageA(HWND window, UINT message, WPARAM wp, LPARAM lp)
     return ok;
 }
 
-#define STAND_IN(dll, function) {dll, #function, reinterpret_cast<const void*>(&Record##function)}
+#define STAND_IN(dll, function) \
+    { dll, #function, reinterpret_cast<const void*>(&Record##function) }
 const rov::ImportStandIn kRecorders[] = {
     STAND_IN("kernel32.dll", SetFileAttributesA), STAND_IN("kernel32.dll", CreateFileA),
     STAND_IN("kernel32.dll", SetFileTime),        STAND_IN("kernel32.dll", DeleteFileA),
@@ -254,23 +242,19 @@ const rov::ImportStandIn kRecorders[] = {
 
 }  // namespace
 
-void RecordChanges(HMODULE library)
-{
+void RecordChanges(HMODULE library) {
     rov::RecordImports(library, kRecorders, sizeof kRecorders / sizeof kRecorders[0]);
 }
 
-std::vector<std::string> RecordedChanges()
-{
+std::vector<std::string> RecordedChanges() {
     std::vector<std::string> out = g_changes;
     // A file opened with the right to delete and gone now was deleted through
     // its handle.
     for (const std::string& path : g_delete_opens) {
         const std::string line = "deleted file " + path;
         bool told = false;
-        for (const std::string& o : out)
-            told = told || o == line;
-        if (!told && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-            out.push_back(line);
+        for (const std::string& o : out) told = told || o == line;
+        if (!told && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) out.push_back(line);
     }
     return out;
 }

@@ -17,8 +17,7 @@ std::vector<std::string> g_refused;
 
 std::string Shown(const char* s) { return s ? "\"" + std::string(s) + "\"" : "(null)"; }
 
-bool IsInstallerModule(HMODULE module)
-{
+bool IsInstallerModule(HMODULE module) {
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return false;
@@ -26,8 +25,7 @@ bool IsInstallerModule(HMODULE module)
     return _stricmp(name ? name + 1 : path, "msi.dll") == 0;
 }
 
-UINT WINAPI WatchedGetProperty(MSIHANDLE session, LPCSTR name, LPSTR buffer, LPDWORD count)
-{
+UINT WINAPI WatchedGetProperty(MSIHANDLE session, LPCSTR name, LPSTR buffer, LPDWORD count) {
     if (name) {
         bool seen = false;
         for (const std::string& r : g_reads) seen = seen || r == name;
@@ -42,16 +40,14 @@ UINT WINAPI WatchedGetProperty(MSIHANDLE session, LPCSTR name, LPSTR buffer, LPD
     return MsiGetPropertyA(session, name, buffer, count);
 }
 
-UINT WINAPI WatchedSetProperty(MSIHANDLE session, LPCSTR name, LPCSTR value)
-{
+UINT WINAPI WatchedSetProperty(MSIHANDLE session, LPCSTR name, LPCSTR value) {
     if (!g_deferred) return MsiSetPropertyA(session, name, value);
     g_refused.push_back("set " + std::string(name ? name : "(null)") + " = " + Shown(value) +
                         " (a deferred action sets no property)");
     return ERROR_FUNCTION_FAILED;
 }
 
-int WINAPI WatchedMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
-{
+int WINAPI WatchedMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (!g_deferred) return MessageBoxA(owner, text, caption, type);
     g_refused.push_back("message box " + Shown(caption) + ": " + Shown(text) +
                         " (a deferred action reaches no user; it fails with 0)");
@@ -63,8 +59,7 @@ int WINAPI WatchedMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 typedef FARPROC(WINAPI* GetProc)(HMODULE, LPCSTR);
 GetProc g_next_get_proc = nullptr;
 
-FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name)
-{
+FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name) {
     // A name below 64 Ki is an ordinal, not a text.
     if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF && IsInstallerModule(module)) {
         void* stand_in = nullptr;
@@ -75,8 +70,7 @@ FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name)
     return g_next_get_proc ? g_next_get_proc(module, name) : GetProcAddress(module, name);
 }
 
-std::vector<std::string> Split(const std::string& text, char at)
-{
+std::vector<std::string> Split(const std::string& text, char at) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i)
@@ -89,8 +83,7 @@ std::vector<std::string> Split(const std::string& text, char at)
 
 // Why data that names the entry gives it no value, or "" when it is the
 // entry's data: exactly its fields, each once.
-std::string WhyNoValue(const rov::EntryInfo& e, const std::vector<std::string>& fields)
-{
+std::string WhyNoValue(const rov::EntryInfo& e, const std::vector<std::string>& fields) {
     std::vector<std::string> wanted = e.data[0] ? Split(e.data, ',') : std::vector<std::string>();
     std::vector<bool> seen(wanted.size(), false);
     for (size_t i = 1; i < fields.size(); ++i) {
@@ -110,16 +103,14 @@ std::string WhyNoValue(const rov::EntryInfo& e, const std::vector<std::string>& 
 
 }  // namespace
 
-bool ReadableDeferred(const std::string& name)
-{
+bool ReadableDeferred(const std::string& name) {
     return name == "CustomActionData" || name == "ProductCode" || name == "UserSID";
 }
 
-void WatchInstallerCalls(HMODULE library, bool deferred)
-{
+void WatchInstallerCalls(HMODULE library, bool deferred) {
     g_deferred = deferred;
-    g_next_get_proc = reinterpret_cast<GetProc>(
-        rov::RecordImport(library, "kernel32.dll", "GetProcAddress", reinterpret_cast<const void*>(&WatchedGetProcAddress)));
+    g_next_get_proc = reinterpret_cast<GetProc>(rov::RecordImport(
+        library, "kernel32.dll", "GetProcAddress", reinterpret_cast<const void*>(&WatchedGetProcAddress)));
     rov::RecordImport(library, "user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&WatchedMessageBox));
 }
 
@@ -127,8 +118,7 @@ const std::vector<std::string>& PropertiesRead() { return g_reads; }
 
 const std::vector<std::string>& Refused() { return g_refused; }
 
-std::string DataVerdict(const rov::EntryInfo& e, const std::string& data)
-{
+std::string DataVerdict(const rov::EntryInfo& e, const std::string& data) {
     bool read_data = false;
     std::string elsewhere;  // what it read from the installation instead
     for (const std::string& r : g_reads) {
@@ -137,8 +127,7 @@ std::string DataVerdict(const rov::EntryInfo& e, const std::string& data)
         else if (r != "ProductCode")
             elsewhere += (elsewhere.empty() ? "" : ", ") + r;
     }
-    if (!read_data)
-        return data.empty() ? "" : "not read: the entry returned without asking for its data";
+    if (!read_data) return data.empty() ? "" : "not read: the entry returned without asking for its data";
     // Data too long to read whole cannot be told from the entry's own.
     if (data.size() > ROV_DATA_CAPACITY)
         return "gives no value (longer than " + std::to_string(ROV_DATA_CAPACITY) +

@@ -70,8 +70,7 @@ Page PresviaPage() {
 // A video standard that cannot be read counts as NTSC.
 bool IsPal(rov::PropertySource& properties) {
     char standard[kVideoStandardCapacity];
-    return properties.Read("QKPRODUCT", standard, sizeof(standard)) &&
-           rov::TextEqualNoCase(standard, "PAL");
+    return properties.Read("QKPRODUCT", standard, sizeof(standard)) && rov::TextEqualNoCase(standard, "PAL");
 }
 
 Page ProjectPage(rov::PropertySource& properties, const char* project) {

@@ -20,27 +20,27 @@ constexpr const char* kDistributor = cat::kDistributorSite;
 // In the order of enum Page. The content-library paths and the DirectX redirect
 // end without a slash, as the site serves them.
 const Address kAddresses[] = {
-    {kMaker, "/pv2newuser/"},                          // Presvia 2
-    {kMaker, "/pvnewusermerido/"},                     // MERIDO
-    {kMaker, "/pvnewuserkastel/"},                     // KASTEL
-    {kMaker, "/pvnewuserlira/"},                       // LIRA
-    {kDistributor, "/products/pv/pvnewuserkastel/"},   // KASTEL, the distributor's
-    {kMaker, "/pvnewuserupgrade/"},                    // Presvia upgrade
-    {kMaker, "/pvnewuserliranova/"},                   // LIRANOVA
-    {kMaker, "/vknewuser/"},                           // Vantyx Key
-    {kMaker, "/vantyx2newuser_ntsc/"},                 // VANTYX 2, NTSC
-    {kMaker, "/vantyx2newuser_pal/"},                  // VANTYX 2, PAL
-    {kMaker, "/ktl1newuser"},                          // first content library
-    {kMaker, "/vantyxnewuserlibrary2"},                // second content library
-    {kMaker, "/ktl3newuser"},                          // third content library
-    {kMaker, "/ktl4newuser"},                          // fourth content library
-    {kMaker, "/holtrunnewuser/"},                      // Holtrun
-    {kMaker, "/holtrunexpressnewuser/"},               // Holtrun Express
-    {kMaker, "/dornivalnewuser/"},                     // Holtrun HD
-    {kDistributor, "/"},                               // the distributor's home page
-    {kMaker, "/pv2cp1newuser/"},                       // Presvia 2 content pack 1
-    {kMaker, ""},                                      // the maker's home page
-    {kMaker, "/directx_redir.cfm"},                    // DirectX redirect
+    {kMaker, "/pv2newuser/"},                         // Presvia 2
+    {kMaker, "/pvnewusermerido/"},                    // MERIDO
+    {kMaker, "/pvnewuserkastel/"},                    // KASTEL
+    {kMaker, "/pvnewuserlira/"},                      // LIRA
+    {kDistributor, "/products/pv/pvnewuserkastel/"},  // KASTEL, the distributor's
+    {kMaker, "/pvnewuserupgrade/"},                   // Presvia upgrade
+    {kMaker, "/pvnewuserliranova/"},                  // LIRANOVA
+    {kMaker, "/vknewuser/"},                          // Vantyx Key
+    {kMaker, "/vantyx2newuser_ntsc/"},                // VANTYX 2, NTSC
+    {kMaker, "/vantyx2newuser_pal/"},                 // VANTYX 2, PAL
+    {kMaker, "/ktl1newuser"},                         // first content library
+    {kMaker, "/vantyxnewuserlibrary2"},               // second content library
+    {kMaker, "/ktl3newuser"},                         // third content library
+    {kMaker, "/ktl4newuser"},                         // fourth content library
+    {kMaker, "/holtrunnewuser/"},                     // Holtrun
+    {kMaker, "/holtrunexpressnewuser/"},              // Holtrun Express
+    {kMaker, "/dornivalnewuser/"},                    // Holtrun HD
+    {kDistributor, "/"},                              // the distributor's home page
+    {kMaker, "/pv2cp1newuser/"},                      // Presvia 2 content pack 1
+    {kMaker, ""},                                     // the maker's home page
+    {kMaker, "/directx_redir.cfm"},                   // DirectX redirect
 };
 static_assert(sizeof(kAddresses) / sizeof(kAddresses[0]) == kPageCount, "one address per page");
 

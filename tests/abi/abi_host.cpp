@@ -80,23 +80,20 @@ namespace {
 // The Internet entries probe the build's maker site. Here their calls go to
 // stand-ins that report no connection, so nothing leaves the machine and the
 // entries still run their whole stack discipline.
-BOOL WINAPI NoConnection(DWORD* flags, DWORD)
-{
-    if (flags)
-        *flags = 0;
+BOOL WINAPI NoConnection(DWORD* flags, DWORD) {
+    if (flags) *flags = 0;
     return FALSE;
 }
 BOOL WINAPI NoSite(const char*, DWORD, DWORD) { return FALSE; }
-void* WINAPI SomeHandle(const char*, DWORD, const char*, const char*, DWORD)
-{
+void* WINAPI SomeHandle(const char*, DWORD, const char*, const char*, DWORD) {
     static int handle;
     return &handle;
 }
 BOOL WINAPI Closed(void*) { return TRUE; }
 
-bool KeepOffTheNetwork(HMODULE dll)
-{
-    return wtest::PatchImport(dll, "wininet.dll", "InternetGetConnectedState", reinterpret_cast<const void*>(&NoConnection)) &&
+bool KeepOffTheNetwork(HMODULE dll) {
+    return wtest::PatchImport(dll, "wininet.dll", "InternetGetConnectedState",
+                              reinterpret_cast<const void*>(&NoConnection)) &&
            wtest::PatchImport(dll, "wininet.dll", "InternetCheckConnectionA", reinterpret_cast<const void*>(&NoSite)) &&
            wtest::PatchImport(dll, "wininet.dll", "InternetOpenA", reinterpret_cast<const void*>(&SomeHandle)) &&
            wtest::PatchImport(dll, "wininet.dll", "InternetCloseHandle", reinterpret_cast<const void*>(&Closed));
@@ -105,19 +102,16 @@ bool KeepOffTheNetwork(HMODULE dll)
 // Documents and programs the library opens through the shell are not opened:
 // the call goes to a stand-in that counts it and reports success.
 int g_shell_calls;
-HINSTANCE WINAPI NothingOpened(HWND, const char*, const char*, const char*, const char*, INT)
-{
+HINSTANCE WINAPI NothingOpened(HWND, const char*, const char*, const char*, const char*, INT) {
     ++g_shell_calls;
     return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(42));
 }
 
-bool KeepProgramsFromStarting(HMODULE dll)
-{
+bool KeepProgramsFromStarting(HMODULE dll) {
     return wtest::PatchImport(dll, "shell32.dll", "ShellExecuteA", reinterpret_cast<const void*>(&NothingOpened));
 }
 
-bool CheckEntry(HMODULE dll, const calls::Entry& e)
-{
+bool CheckEntry(HMODULE dll, const calls::Entry& e) {
     const char* name = e.export_name;
     FARPROC fn = GetProcAddress(dll, name);
     if (!fn) {
@@ -167,8 +161,7 @@ bool CheckEntry(HMODULE dll, const calls::Entry& e)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     host::HostStart(host::Watch::thread);
     if (argc < 3) {
         std::printf("usage: abi_host DLL _Name@N...\n");
@@ -210,8 +203,7 @@ int main(int argc, char** argv)
         std::printf("FAIL the library's shell import cannot be pointed at a stand-in\n");
         ++failed;
     } else {
-        for (const calls::Entry& e : calls::kEntries)
-            (CheckEntry(dll, e) ? passed : failed)++;
+        for (const calls::Entry& e : calls::kEntries) (CheckEntry(dll, e) ? passed : failed)++;
     }
     host::HostEnter("FreeLibrary");
     if (!FreeLibrary(dll)) {

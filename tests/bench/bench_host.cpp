@@ -73,7 +73,8 @@ const int kMostCallsPerRound = 200;
 
 bool IsTimedAction(const calls::Entry& e) { return rov::IsCustomAction(e) && !calls::StartsPrograms(e); }
 
-#define SYSTEM(dll, name) reinterpret_cast<decltype(&name)>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(dll), #name)))
+#define SYSTEM(dll, name) \
+    reinterpret_cast<decltype(&name)>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(dll), #name)))
 
 int Actions(const std::string& library, const std::string& package, int rounds) {
     // The installer's custom-action server holds msi.dll, and with it the
@@ -84,7 +85,8 @@ int Actions(const std::string& library, const std::string& package, int rounds) 
         char path[MAX_PATH];
         UINT n = GetSystemDirectoryA(path, MAX_PATH - 16);
         std::snprintf(path + n, sizeof path - n, "\\%s", name);
-        HMODULE held = n > 0 && n < MAX_PATH - 16 ? LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) : nullptr;
+        HMODULE held =
+            n > 0 && n < MAX_PATH - 16 ? LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) : nullptr;
         if (held == nullptr) {
             std::fprintf(stderr, "bench: cannot load %s\n", path);
             return 1;
@@ -248,8 +250,8 @@ int Waits(const std::string& library, const std::string& sleeper, int seconds) {
     }
     const DWORD ms = static_cast<DWORD>(seconds) * 1000;
 
-    HANDLE window = CreateThread(nullptr, 0, StubbornWindow, reinterpret_cast<LPVOID>(static_cast<uintptr_t>(ms)),
-                                 0, nullptr);
+    HANDLE window =
+        CreateThread(nullptr, 0, StubbornWindow, reinterpret_cast<LPVOID>(static_cast<uintptr_t>(ms)), 0, nullptr);
     Sleep(200);  // the window is up before the entry looks
     TimeWait(dll, "_CloseApplication_VantyxKeyToVANTYX_Patch@0");
     WaitForSingleObject(window, INFINITE);

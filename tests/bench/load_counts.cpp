@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
             QueryPerformanceCounter(&end);
             cpu[j] += CpuMicroseconds() - c0;
             faults[j] += Faults() - f0;
-            wall[j] += static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+            wall[j] +=
+                static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
         }
     }
     for (int j = 0; j < count; ++j)

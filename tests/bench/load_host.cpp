@@ -59,9 +59,8 @@ struct Row {
 };
 
 double FirstSide(const Row& row) {
-    void* taken = row.reserve_at != nullptr
-                      ? VirtualAlloc(row.reserve_at, row.reserve_size, MEM_RESERVE, PAGE_NOACCESS)
-                      : nullptr;
+    void* taken = row.reserve_at != nullptr ? VirtualAlloc(row.reserve_at, row.reserve_size, MEM_RESERVE, PAGE_NOACCESS)
+                                            : nullptr;
     if (row.reserve_at != nullptr && taken != row.reserve_at) {
         if (taken != nullptr) VirtualFree(taken, 0, MEM_RELEASE);
         return -1e9;

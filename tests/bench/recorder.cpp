@@ -25,18 +25,75 @@ namespace bench {
 namespace {
 
 enum Fn {
-    kGetProperty, kSetProperty, kProductState, kFeatureState, kFileVersion,
-    kRegOpen, kRegQuery, kRegClose, kRegCreate, kRegSet, kRegDeleteTree, kRegEnumKey, kRegDeleteKey,
-    kFindFirst, kFindNext, kFindClose, kAttributes, kSetAttributes, kDeleteFile, kFullPath, kSystemDir,
-    kCreateFile, kSetFileTime, kCloseHandle, kSystemTime, kOsVersion, kSleep, kLastError, kSetLastError,
-    kCharUpper, kLeadByte, kProcessHeap, kHeapAlloc, kHeapFree,
-    kVersionSize, kVersionRead, kVersionQuery, kCreateDC, kDeviceCaps, kDeleteDC,
-    kConnectedState, kCheckConnection, kInternetOpen, kInternetClose, kSpecialFolder,
-    kFindWindow, kFindWindowW, kEnumWindows, kWindowText, kPostMessage,
-    kLoadLibrary, kLoadLibraryEx, kFindExport, kFreeLibrary,
-    kThreadId, kProcessId, kCurrentProcess, kTickCount, kModuleHandle, kWindowsDir, kFileInformation,
-    kSnapshot, kFirstProcess, kNextProcess, kWideToMultiByte, kDeviceControl, kInternalWindowText,
-    kMultiByteToWide, kOpenBelow,
+    kGetProperty,
+    kSetProperty,
+    kProductState,
+    kFeatureState,
+    kFileVersion,
+    kRegOpen,
+    kRegQuery,
+    kRegClose,
+    kRegCreate,
+    kRegSet,
+    kRegDeleteTree,
+    kRegEnumKey,
+    kRegDeleteKey,
+    kFindFirst,
+    kFindNext,
+    kFindClose,
+    kAttributes,
+    kSetAttributes,
+    kDeleteFile,
+    kFullPath,
+    kSystemDir,
+    kCreateFile,
+    kSetFileTime,
+    kCloseHandle,
+    kSystemTime,
+    kOsVersion,
+    kSleep,
+    kLastError,
+    kSetLastError,
+    kCharUpper,
+    kLeadByte,
+    kProcessHeap,
+    kHeapAlloc,
+    kHeapFree,
+    kVersionSize,
+    kVersionRead,
+    kVersionQuery,
+    kCreateDC,
+    kDeviceCaps,
+    kDeleteDC,
+    kConnectedState,
+    kCheckConnection,
+    kInternetOpen,
+    kInternetClose,
+    kSpecialFolder,
+    kFindWindow,
+    kFindWindowW,
+    kEnumWindows,
+    kWindowText,
+    kPostMessage,
+    kLoadLibrary,
+    kLoadLibraryEx,
+    kFindExport,
+    kFreeLibrary,
+    kThreadId,
+    kProcessId,
+    kCurrentProcess,
+    kTickCount,
+    kModuleHandle,
+    kWindowsDir,
+    kFileInformation,
+    kSnapshot,
+    kFirstProcess,
+    kNextProcess,
+    kWideToMultiByte,
+    kDeviceControl,
+    kInternalWindowText,
+    kMultiByteToWide,
+    kOpenBelow,
 };
 
 std::vector<Recorded> g_calls;
@@ -47,25 +104,74 @@ uintptr_t U(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // The system functions, as the library's import table held them.
 #define REAL(name) decltype(&name) r_##name
-REAL(MsiGetPropertyA); REAL(MsiSetPropertyA); REAL(MsiQueryProductStateA); REAL(MsiQueryFeatureStateA);
+REAL(MsiGetPropertyA);
+REAL(MsiSetPropertyA);
+REAL(MsiQueryProductStateA);
+REAL(MsiQueryFeatureStateA);
 REAL(MsiGetFileVersionA);
-REAL(RegOpenKeyExA); REAL(RegQueryValueExA); REAL(RegCloseKey); REAL(RegCreateKeyExA); REAL(RegSetValueExA);
-REAL(RegDeleteTreeA); REAL(RegEnumKeyExA); REAL(RegDeleteKeyA);
-REAL(FindFirstFileA); REAL(FindNextFileA); REAL(FindClose); REAL(GetFileAttributesA); REAL(SetFileAttributesA);
-REAL(DeleteFileA); REAL(GetFullPathNameA); REAL(GetSystemDirectoryA); REAL(CreateFileA); REAL(SetFileTime);
-REAL(CloseHandle); REAL(GetSystemTimeAsFileTime); REAL(GetVersionExA); REAL(Sleep); REAL(GetLastError);
-REAL(SetLastError); REAL(CharUpperBuffA); REAL(IsDBCSLeadByte); REAL(GetProcessHeap); REAL(HeapAlloc);
+REAL(RegOpenKeyExA);
+REAL(RegQueryValueExA);
+REAL(RegCloseKey);
+REAL(RegCreateKeyExA);
+REAL(RegSetValueExA);
+REAL(RegDeleteTreeA);
+REAL(RegEnumKeyExA);
+REAL(RegDeleteKeyA);
+REAL(FindFirstFileA);
+REAL(FindNextFileA);
+REAL(FindClose);
+REAL(GetFileAttributesA);
+REAL(SetFileAttributesA);
+REAL(DeleteFileA);
+REAL(GetFullPathNameA);
+REAL(GetSystemDirectoryA);
+REAL(CreateFileA);
+REAL(SetFileTime);
+REAL(CloseHandle);
+REAL(GetSystemTimeAsFileTime);
+REAL(GetVersionExA);
+REAL(Sleep);
+REAL(GetLastError);
+REAL(SetLastError);
+REAL(CharUpperBuffA);
+REAL(IsDBCSLeadByte);
+REAL(GetProcessHeap);
+REAL(HeapAlloc);
 REAL(HeapFree);
-REAL(GetFileVersionInfoSizeA); REAL(GetFileVersionInfoA); REAL(VerQueryValueA);
-REAL(CreateCompatibleDC); REAL(GetDeviceCaps); REAL(DeleteDC);
-REAL(InternetGetConnectedState); REAL(InternetCheckConnectionA); REAL(InternetOpenA); REAL(InternetCloseHandle);
+REAL(GetFileVersionInfoSizeA);
+REAL(GetFileVersionInfoA);
+REAL(VerQueryValueA);
+REAL(CreateCompatibleDC);
+REAL(GetDeviceCaps);
+REAL(DeleteDC);
+REAL(InternetGetConnectedState);
+REAL(InternetCheckConnectionA);
+REAL(InternetOpenA);
+REAL(InternetCloseHandle);
 REAL(SHGetSpecialFolderPathA);
-REAL(FindWindowA); REAL(FindWindowW); REAL(EnumWindows); REAL(SendMessageTimeoutW); REAL(PostMessageA);
-REAL(LoadLibraryA); REAL(LoadLibraryExA); REAL(GetProcAddress); REAL(FreeLibrary);
-REAL(GetCurrentThreadId); REAL(GetCurrentProcessId); REAL(GetCurrentProcess); REAL(GetTickCount);
-REAL(GetModuleHandleA); REAL(GetSystemWindowsDirectoryA); REAL(GetFileInformationByHandle);
-REAL(CreateToolhelp32Snapshot); REAL(Process32First); REAL(Process32Next); REAL(WideCharToMultiByte);
-REAL(DeviceIoControl); REAL(InternalGetWindowText); REAL(MultiByteToWideChar);
+REAL(FindWindowA);
+REAL(FindWindowW);
+REAL(EnumWindows);
+REAL(SendMessageTimeoutW);
+REAL(PostMessageA);
+REAL(LoadLibraryA);
+REAL(LoadLibraryExA);
+REAL(GetProcAddress);
+REAL(FreeLibrary);
+REAL(GetCurrentThreadId);
+REAL(GetCurrentProcessId);
+REAL(GetCurrentProcess);
+REAL(GetTickCount);
+REAL(GetModuleHandleA);
+REAL(GetSystemWindowsDirectoryA);
+REAL(GetFileInformationByHandle);
+REAL(CreateToolhelp32Snapshot);
+REAL(Process32First);
+REAL(Process32Next);
+REAL(WideCharToMultiByte);
+REAL(DeviceIoControl);
+REAL(InternalGetWindowText);
+REAL(MultiByteToWideChar);
 // Found by name in ntdll, which every process has mapped: never imported.
 REAL(NtOpenFile);
 #undef REAL
@@ -113,16 +219,16 @@ LSTATUS WINAPI W_RegCreateKeyExA(HKEY parent, LPCSTR sub, DWORD reserved, LPSTR 
     return s;
 }
 LSTATUS WINAPI W_RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD n) {
-    Add({kRegSet, Text(name), data ? std::string(reinterpret_cast<const char*>(data), n) : "", name == nullptr,
-         U(key), 0, type, n});
+    Add({kRegSet, Text(name), data ? std::string(reinterpret_cast<const char*>(data), n) : "", name == nullptr, U(key),
+         0, type, n});
     return r_RegSetValueExA(key, name, reserved, type, data, n);
 }
 LSTATUS WINAPI W_RegDeleteTreeA(HKEY parent, LPCSTR sub) {
     Add({kRegDeleteTree, Text(sub), "", sub == nullptr, U(parent)});
     return r_RegDeleteTreeA(parent, sub);
 }
-LSTATUS WINAPI W_RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD n, LPDWORD reserved, LPSTR cls,
-                               LPDWORD cls_n, PFILETIME written) {
+LSTATUS WINAPI W_RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD n, LPDWORD reserved, LPSTR cls, LPDWORD cls_n,
+                               PFILETIME written) {
     Add({kRegEnumKey, "", "", false, U(key), 0, index, n ? *n : 0});
     return r_RegEnumKeyExA(key, index, name, n, reserved, cls, cls_n, written);
 }
@@ -424,40 +530,77 @@ struct Import {
     void** real;
 };
 
-#define IMPORT(dll, name) {dll, #name, reinterpret_cast<const void*>(&W_##name), reinterpret_cast<void**>(&r_##name)}
+#define IMPORT(dll, name) \
+    { dll, #name, reinterpret_cast<const void*>(&W_##name), reinterpret_cast<void**>(&r_##name) }
 const Import kImports[] = {
-    IMPORT("msi.dll", MsiGetPropertyA), IMPORT("msi.dll", MsiSetPropertyA), IMPORT("msi.dll", MsiQueryProductStateA),
-    IMPORT("msi.dll", MsiQueryFeatureStateA), IMPORT("msi.dll", MsiGetFileVersionA),
-    IMPORT("advapi32.dll", RegOpenKeyExA), IMPORT("advapi32.dll", RegQueryValueExA),
-    IMPORT("advapi32.dll", RegCloseKey), IMPORT("advapi32.dll", RegCreateKeyExA),
-    IMPORT("advapi32.dll", RegSetValueExA), IMPORT("advapi32.dll", RegDeleteTreeA),
-    IMPORT("advapi32.dll", RegEnumKeyExA), IMPORT("advapi32.dll", RegDeleteKeyA),
-    IMPORT("kernel32.dll", FindFirstFileA), IMPORT("kernel32.dll", FindNextFileA), IMPORT("kernel32.dll", FindClose),
-    IMPORT("kernel32.dll", GetFileAttributesA), IMPORT("kernel32.dll", SetFileAttributesA),
-    IMPORT("kernel32.dll", DeleteFileA), IMPORT("kernel32.dll", GetFullPathNameA),
-    IMPORT("kernel32.dll", GetSystemDirectoryA), IMPORT("kernel32.dll", CreateFileA),
-    IMPORT("kernel32.dll", SetFileTime), IMPORT("kernel32.dll", CloseHandle),
-    IMPORT("kernel32.dll", GetSystemTimeAsFileTime), IMPORT("kernel32.dll", GetVersionExA),
-    IMPORT("kernel32.dll", Sleep), IMPORT("kernel32.dll", GetLastError), IMPORT("kernel32.dll", SetLastError),
-    IMPORT("user32.dll", CharUpperBuffA), IMPORT("kernel32.dll", IsDBCSLeadByte),
-    IMPORT("kernel32.dll", GetProcessHeap), IMPORT("kernel32.dll", HeapAlloc), IMPORT("kernel32.dll", HeapFree),
-    IMPORT("version.dll", GetFileVersionInfoSizeA), IMPORT("version.dll", GetFileVersionInfoA),
+    IMPORT("msi.dll", MsiGetPropertyA),
+    IMPORT("msi.dll", MsiSetPropertyA),
+    IMPORT("msi.dll", MsiQueryProductStateA),
+    IMPORT("msi.dll", MsiQueryFeatureStateA),
+    IMPORT("msi.dll", MsiGetFileVersionA),
+    IMPORT("advapi32.dll", RegOpenKeyExA),
+    IMPORT("advapi32.dll", RegQueryValueExA),
+    IMPORT("advapi32.dll", RegCloseKey),
+    IMPORT("advapi32.dll", RegCreateKeyExA),
+    IMPORT("advapi32.dll", RegSetValueExA),
+    IMPORT("advapi32.dll", RegDeleteTreeA),
+    IMPORT("advapi32.dll", RegEnumKeyExA),
+    IMPORT("advapi32.dll", RegDeleteKeyA),
+    IMPORT("kernel32.dll", FindFirstFileA),
+    IMPORT("kernel32.dll", FindNextFileA),
+    IMPORT("kernel32.dll", FindClose),
+    IMPORT("kernel32.dll", GetFileAttributesA),
+    IMPORT("kernel32.dll", SetFileAttributesA),
+    IMPORT("kernel32.dll", DeleteFileA),
+    IMPORT("kernel32.dll", GetFullPathNameA),
+    IMPORT("kernel32.dll", GetSystemDirectoryA),
+    IMPORT("kernel32.dll", CreateFileA),
+    IMPORT("kernel32.dll", SetFileTime),
+    IMPORT("kernel32.dll", CloseHandle),
+    IMPORT("kernel32.dll", GetSystemTimeAsFileTime),
+    IMPORT("kernel32.dll", GetVersionExA),
+    IMPORT("kernel32.dll", Sleep),
+    IMPORT("kernel32.dll", GetLastError),
+    IMPORT("kernel32.dll", SetLastError),
+    IMPORT("user32.dll", CharUpperBuffA),
+    IMPORT("kernel32.dll", IsDBCSLeadByte),
+    IMPORT("kernel32.dll", GetProcessHeap),
+    IMPORT("kernel32.dll", HeapAlloc),
+    IMPORT("kernel32.dll", HeapFree),
+    IMPORT("version.dll", GetFileVersionInfoSizeA),
+    IMPORT("version.dll", GetFileVersionInfoA),
     IMPORT("version.dll", VerQueryValueA),
-    IMPORT("gdi32.dll", CreateCompatibleDC), IMPORT("gdi32.dll", GetDeviceCaps), IMPORT("gdi32.dll", DeleteDC),
-    IMPORT("wininet.dll", InternetGetConnectedState), IMPORT("wininet.dll", InternetCheckConnectionA),
-    IMPORT("wininet.dll", InternetOpenA), IMPORT("wininet.dll", InternetCloseHandle),
+    IMPORT("gdi32.dll", CreateCompatibleDC),
+    IMPORT("gdi32.dll", GetDeviceCaps),
+    IMPORT("gdi32.dll", DeleteDC),
+    IMPORT("wininet.dll", InternetGetConnectedState),
+    IMPORT("wininet.dll", InternetCheckConnectionA),
+    IMPORT("wininet.dll", InternetOpenA),
+    IMPORT("wininet.dll", InternetCloseHandle),
     IMPORT("shell32.dll", SHGetSpecialFolderPathA),
-    IMPORT("user32.dll", FindWindowA), IMPORT("user32.dll", FindWindowW), IMPORT("user32.dll", EnumWindows),
-    IMPORT("user32.dll", SendMessageTimeoutW), IMPORT("user32.dll", PostMessageA),
-    IMPORT("kernel32.dll", LoadLibraryA), IMPORT("kernel32.dll", LoadLibraryExA),
-    IMPORT("kernel32.dll", GetProcAddress), IMPORT("kernel32.dll", FreeLibrary),
-    IMPORT("kernel32.dll", GetCurrentThreadId), IMPORT("kernel32.dll", GetCurrentProcessId),
-    IMPORT("kernel32.dll", GetCurrentProcess), IMPORT("kernel32.dll", GetTickCount),
-    IMPORT("kernel32.dll", GetModuleHandleA), IMPORT("kernel32.dll", GetSystemWindowsDirectoryA),
-    IMPORT("kernel32.dll", GetFileInformationByHandle), IMPORT("kernel32.dll", CreateToolhelp32Snapshot),
-    IMPORT("kernel32.dll", Process32First), IMPORT("kernel32.dll", Process32Next),
-    IMPORT("kernel32.dll", WideCharToMultiByte), IMPORT("kernel32.dll", DeviceIoControl),
-    IMPORT("user32.dll", InternalGetWindowText), IMPORT("kernel32.dll", MultiByteToWideChar),
+    IMPORT("user32.dll", FindWindowA),
+    IMPORT("user32.dll", FindWindowW),
+    IMPORT("user32.dll", EnumWindows),
+    IMPORT("user32.dll", SendMessageTimeoutW),
+    IMPORT("user32.dll", PostMessageA),
+    IMPORT("kernel32.dll", LoadLibraryA),
+    IMPORT("kernel32.dll", LoadLibraryExA),
+    IMPORT("kernel32.dll", GetProcAddress),
+    IMPORT("kernel32.dll", FreeLibrary),
+    IMPORT("kernel32.dll", GetCurrentThreadId),
+    IMPORT("kernel32.dll", GetCurrentProcessId),
+    IMPORT("kernel32.dll", GetCurrentProcess),
+    IMPORT("kernel32.dll", GetTickCount),
+    IMPORT("kernel32.dll", GetModuleHandleA),
+    IMPORT("kernel32.dll", GetSystemWindowsDirectoryA),
+    IMPORT("kernel32.dll", GetFileInformationByHandle),
+    IMPORT("kernel32.dll", CreateToolhelp32Snapshot),
+    IMPORT("kernel32.dll", Process32First),
+    IMPORT("kernel32.dll", Process32Next),
+    IMPORT("kernel32.dll", WideCharToMultiByte),
+    IMPORT("kernel32.dll", DeviceIoControl),
+    IMPORT("user32.dll", InternalGetWindowText),
+    IMPORT("kernel32.dll", MultiByteToWideChar),
     IMPORT("ntdll.dll", NtOpenFile),
 };
 #undef IMPORT
@@ -620,212 +763,294 @@ void Replay(const std::vector<Recorded>& calls, MSIHANDLE session) {
     DWORD n = 0;
     for (const Recorded& c : calls) {
         switch (c.fn) {
-        case kGetProperty: n = c.n1; r_MsiGetPropertyA(session, c.s1.c_str(), c.n2 ? buffer : nullptr, &n); break;
-        case kSetProperty: r_MsiSetPropertyA(session, c.s1.c_str(), c.null_s2 ? nullptr : c.s2.c_str()); break;
-        case kProductState: r_MsiQueryProductStateA(c.s1.c_str()); break;
-        case kFeatureState: r_MsiQueryFeatureStateA(c.s1.c_str(), c.s2.c_str()); break;
-        case kFileVersion: n = c.n1; r_MsiGetFileVersionA(c.s1.c_str(), buffer, &n, nullptr, nullptr); break;
-        case kRegOpen: {
-            HKEY out = nullptr;
-            if (r_RegOpenKeyExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.s1.c_str(), 0, c.n1, &out) == ERROR_SUCCESS) {
-                handles[c.out] = U(out);
+            case kGetProperty:
+                n = c.n1;
+                r_MsiGetPropertyA(session, c.s1.c_str(), c.n2 ? buffer : nullptr, &n);
+                break;
+            case kSetProperty:
+                r_MsiSetPropertyA(session, c.s1.c_str(), c.null_s2 ? nullptr : c.s2.c_str());
+                break;
+            case kProductState:
+                r_MsiQueryProductStateA(c.s1.c_str());
+                break;
+            case kFeatureState:
+                r_MsiQueryFeatureStateA(c.s1.c_str(), c.s2.c_str());
+                break;
+            case kFileVersion:
+                n = c.n1;
+                r_MsiGetFileVersionA(c.s1.c_str(), buffer, &n, nullptr, nullptr);
+                break;
+            case kRegOpen: {
+                HKEY out = nullptr;
+                if (r_RegOpenKeyExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.s1.c_str(), 0, c.n1, &out) ==
+                    ERROR_SUCCESS) {
+                    handles[c.out] = U(out);
+                }
+                break;
             }
-            break;
-        }
-        case kRegQuery: {
-            DWORD type = 0;
-            n = std::min<DWORD>(c.n1, sizeof buffer);
-            r_RegQueryValueExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.null_s2 ? nullptr : c.s1.c_str(), nullptr,
-                               &type, c.n2 ? reinterpret_cast<BYTE*>(buffer) : nullptr, &n);
-            break;
-        }
-        case kRegClose: r_RegCloseKey(reinterpret_cast<HKEY>(mapped(c.handle))); break;
-        case kRegCreate: {
-            HKEY out = nullptr;
-            if (r_RegCreateKeyExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.s1.c_str(), 0, nullptr, c.n2, c.n1,
-                                  nullptr, &out, nullptr) == ERROR_SUCCESS) {
-                handles[c.out] = U(out);
+            case kRegQuery: {
+                DWORD type = 0;
+                n = std::min<DWORD>(c.n1, sizeof buffer);
+                r_RegQueryValueExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.null_s2 ? nullptr : c.s1.c_str(),
+                                   nullptr, &type, c.n2 ? reinterpret_cast<BYTE*>(buffer) : nullptr, &n);
+                break;
             }
-            break;
-        }
-        case kRegSet:
-            r_RegSetValueExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.null_s2 ? nullptr : c.s1.c_str(), 0, c.n1,
-                             reinterpret_cast<const BYTE*>(c.s2.data()), c.n2);
-            break;
-        case kRegDeleteTree:
-            r_RegDeleteTreeA(reinterpret_cast<HKEY>(mapped(c.handle)), c.null_s2 ? nullptr : c.s1.c_str());
-            break;
-        case kRegEnumKey:
-            n = std::min<DWORD>(c.n2, sizeof buffer);
-            r_RegEnumKeyExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.n1, buffer, &n, nullptr, nullptr, nullptr,
-                            nullptr);
-            break;
-        case kRegDeleteKey: r_RegDeleteKeyA(reinterpret_cast<HKEY>(mapped(c.handle)), c.s1.c_str()); break;
-        case kFindFirst: {
-            WIN32_FIND_DATAA data;
-            handles[c.out] = U(r_FindFirstFileA(c.s1.c_str(), &data));
-            break;
-        }
-        case kFindNext: {
-            WIN32_FIND_DATAA data;
-            r_FindNextFileA(reinterpret_cast<HANDLE>(mapped(c.handle)), &data);
-            break;
-        }
-        case kFindClose: r_FindClose(reinterpret_cast<HANDLE>(mapped(c.handle))); break;
-        case kAttributes: r_GetFileAttributesA(c.s1.c_str()); break;
-        case kSetAttributes: r_SetFileAttributesA(c.s1.c_str(), c.n1); break;
-        case kDeleteFile: r_DeleteFileA(c.s1.c_str()); break;
-        case kFullPath: r_GetFullPathNameA(c.s1.c_str(), std::min<DWORD>(c.n1, sizeof buffer), buffer, nullptr); break;
-        case kSystemDir: r_GetSystemDirectoryA(buffer, std::min<UINT>(c.n1, sizeof buffer)); break;
-        case kCreateFile:
-            handles[c.out] = U(r_CreateFileA(c.s1.c_str(), c.n1, c.n3, nullptr, c.n2, c.n4, nullptr));
-            break;
-        case kSetFileTime: {
-            FILETIME now;
-            r_GetSystemTimeAsFileTime(&now);
-            r_SetFileTime(reinterpret_cast<HANDLE>(mapped(c.handle)), nullptr, nullptr, &now);
-            break;
-        }
-        case kCloseHandle: r_CloseHandle(reinterpret_cast<HANDLE>(mapped(c.handle))); break;
-        case kSystemTime: {
-            FILETIME now;
-            r_GetSystemTimeAsFileTime(&now);
-            break;
-        }
-        case kOsVersion: {
-            OSVERSIONINFOA info = {};
-            info.dwOSVersionInfoSize = c.n1;
-            r_GetVersionExA(&info);
-            break;
-        }
-        case kSleep: r_Sleep(c.n1); break;
-        case kLastError: r_GetLastError(); break;
-        case kSetLastError: r_SetLastError(c.n1); break;
-        case kCharUpper:
-            std::memcpy(buffer, c.s1.data(), std::min(c.s1.size(), sizeof buffer));
-            r_CharUpperBuffA(buffer, std::min<DWORD>(c.n1, sizeof buffer));
-            break;
-        case kLeadByte: r_IsDBCSLeadByte(static_cast<BYTE>(c.n1)); break;
-        case kProcessHeap: handles[c.out] = U(r_GetProcessHeap()); break;
-        case kHeapAlloc:
-            handles[c.out] = U(r_HeapAlloc(reinterpret_cast<HANDLE>(mapped(c.handle)), c.n1, c.n2));
-            break;
-        // The block freed is the one this replay was given, never the library's.
-        case kHeapFree:
-            if (handles.count(c.out)) r_HeapFree(reinterpret_cast<HANDLE>(mapped(c.handle)), c.n1, reinterpret_cast<LPVOID>(handles[c.out]));
-            break;
-        case kVersionSize: r_GetFileVersionInfoSizeA(c.s1.c_str(), &n); break;
-        case kVersionRead:
-            block.assign(c.n1, 0);
-            r_GetFileVersionInfoA(c.s1.c_str(), 0, c.n1, block.data());
-            break;
-        case kVersionQuery: {
-            void* out = nullptr;
-            UINT length = 0;
-            if (!block.empty()) r_VerQueryValueA(block.data(), c.s1.c_str(), &out, &length);
-            break;
-        }
-        case kCreateDC: handles[c.out] = U(r_CreateCompatibleDC(nullptr)); break;
-        case kDeviceCaps: r_GetDeviceCaps(reinterpret_cast<HDC>(mapped(c.handle)), static_cast<int>(c.n1)); break;
-        case kDeleteDC: r_DeleteDC(reinterpret_cast<HDC>(mapped(c.handle))); break;
-        case kConnectedState: r_InternetGetConnectedState(&n, 0); break;
-        case kCheckConnection: r_InternetCheckConnectionA(c.s1.c_str(), c.n1, 0); break;
-        case kInternetOpen: handles[c.out] = U(r_InternetOpenA(c.s1.c_str(), c.n1, nullptr, nullptr, c.n2)); break;
-        case kInternetClose: r_InternetCloseHandle(reinterpret_cast<HINTERNET>(mapped(c.handle))); break;
-        case kSpecialFolder: r_SHGetSpecialFolderPathA(nullptr, buffer, static_cast<int>(c.n1), c.n2); break;
-        case kFindWindow: r_FindWindowA(c.n1 ? nullptr : c.s1.c_str(), c.null_s2 ? nullptr : c.s2.c_str()); break;
-        case kFindWindowW:
-            r_FindWindowW(c.n1 ? nullptr : reinterpret_cast<LPCWSTR>(c.s1.data()),
-                          c.null_s2 ? nullptr : reinterpret_cast<LPCWSTR>(c.s2.data()));
-            break;
-        case kEnumWindows: {
-            uint32_t left = c.n1;
-            r_EnumWindows(VisitSome, reinterpret_cast<LPARAM>(&left));
-            break;
-        }
-        case kWindowText: {
-            DWORD_PTR copied = 0;
-            r_SendMessageTimeoutW(reinterpret_cast<HWND>(c.handle), WM_GETTEXT, std::min<uint32_t>(c.n1, 32768),
-                                  reinterpret_cast<LPARAM>(wide), SMTO_ABORTIFHUNG, c.n2, &copied);
-            break;
-        }
-        // The same message traffic without asking the window to close again.
-        case kPostMessage: r_PostMessageA(reinterpret_cast<HWND>(c.handle), WM_NULL, 0, 0); break;
-        case kThreadId: r_GetCurrentThreadId(); break;
-        case kProcessId: r_GetCurrentProcessId(); break;
-        case kCurrentProcess: r_GetCurrentProcess(); break;
-        case kTickCount: r_GetTickCount(); break;
-        case kModuleHandle: r_GetModuleHandleA(c.null_s2 ? nullptr : c.s1.c_str()); break;
-        case kWindowsDir: r_GetSystemWindowsDirectoryA(buffer, std::min<UINT>(c.n1, sizeof buffer)); break;
-        case kFileInformation: {
-            BY_HANDLE_FILE_INFORMATION info;
-            r_GetFileInformationByHandle(reinterpret_cast<HANDLE>(mapped(c.handle)), &info);
-            break;
-        }
-        case kSnapshot: handles[c.out] = U(r_CreateToolhelp32Snapshot(c.n1, c.n2)); break;
-        case kFirstProcess:
-        case kNextProcess: {
-            PROCESSENTRY32 entry = {};
-            entry.dwSize = c.n1;
-            (c.fn == kFirstProcess ? r_Process32First : r_Process32Next)(reinterpret_cast<HANDLE>(mapped(c.handle)),
-                                                                         &entry);
-            break;
-        }
-        case kWideToMultiByte: {
-            BOOL used = FALSE;
-            r_WideCharToMultiByte(c.n1, c.n2, reinterpret_cast<LPCWCH>(c.s1.data()),
-                                  static_cast<int>(c.s1.size() / sizeof(WCHAR)), buffer,
-                                  std::min<int>(static_cast<int>(c.n3), sizeof buffer), nullptr,
-                                  c.n4 ? &used : nullptr);
-            break;
-        }
-        case kDeviceControl: {
-            DWORD got = 0;
-            r_DeviceIoControl(reinterpret_cast<HANDLE>(mapped(c.handle)), c.n1,
-                              c.null_s2 ? nullptr : const_cast<char*>(c.s1.data()),
-                              static_cast<DWORD>(c.s1.size()), buffer, std::min<DWORD>(c.n2, sizeof buffer), &got,
-                              nullptr);
-            break;
-        }
-        case kInternalWindowText:
-            r_InternalGetWindowText(reinterpret_cast<HWND>(c.handle), wide, std::min<int>(static_cast<int>(c.n1), 32768));
-            break;
-        case kMultiByteToWide:
-            r_MultiByteToWideChar(c.n1, c.n2, c.s1.data(), static_cast<int>(c.s1.size()), wide,
-                                  std::min<int>(static_cast<int>(c.n3), 32768));
-            break;
-        // A handle the library did not get is not kept: closed at once when
-        // this open alone succeeds, and 0 to the later calls when only the
-        // library's did, so no handle of the host's is closed in its place.
-        case kOpenBelow: {
-            const size_t bytes = std::min(c.s1.size(), sizeof wide - sizeof(WCHAR));
-            std::memcpy(wide, c.s1.data(), bytes);
-            UNICODE_STRING name = {static_cast<USHORT>(bytes), static_cast<USHORT>(bytes), wide};
-            OBJECT_ATTRIBUTES attributes = {};
-            attributes.Length = sizeof attributes;
-            attributes.RootDirectory = reinterpret_cast<HANDLE>(mapped(c.handle));
-            attributes.ObjectName = &name;
-            attributes.Attributes = c.n4;
-            IO_STATUS_BLOCK io = {};
-            HANDLE h = nullptr;
-            const bool opened = r_NtOpenFile(&h, c.n1, &attributes, &io, c.n2, c.n3) >= 0;
-            if (c.out != 0) {
-                handles[c.out] = opened ? U(h) : 0;
-            } else if (opened) {
-                r_CloseHandle(h);
+            case kRegClose:
+                r_RegCloseKey(reinterpret_cast<HKEY>(mapped(c.handle)));
+                break;
+            case kRegCreate: {
+                HKEY out = nullptr;
+                if (r_RegCreateKeyExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.s1.c_str(), 0, nullptr, c.n2, c.n1,
+                                      nullptr, &out, nullptr) == ERROR_SUCCESS) {
+                    handles[c.out] = U(out);
+                }
+                break;
             }
-            break;
-        }
-        case kLoadLibrary: handles[c.out] = U(r_LoadLibraryA(c.s1.c_str())); break;
-        case kLoadLibraryEx: handles[c.out] = U(r_LoadLibraryExA(c.s1.c_str(), nullptr, c.n1)); break;
-        case kFindExport:
-            GetProcAddress(reinterpret_cast<HMODULE>(mapped(c.handle)),
-                           c.null_s2 ? MAKEINTRESOURCEA(c.n1) : c.s1.c_str());
-            break;
-        // Only a library this replay loaded is freed, never one the host holds.
-        case kFreeLibrary:
-            if (handles.count(c.handle)) r_FreeLibrary(reinterpret_cast<HMODULE>(handles[c.handle]));
-            break;
+            case kRegSet:
+                r_RegSetValueExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.null_s2 ? nullptr : c.s1.c_str(), 0, c.n1,
+                                 reinterpret_cast<const BYTE*>(c.s2.data()), c.n2);
+                break;
+            case kRegDeleteTree:
+                r_RegDeleteTreeA(reinterpret_cast<HKEY>(mapped(c.handle)), c.null_s2 ? nullptr : c.s1.c_str());
+                break;
+            case kRegEnumKey:
+                n = std::min<DWORD>(c.n2, sizeof buffer);
+                r_RegEnumKeyExA(reinterpret_cast<HKEY>(mapped(c.handle)), c.n1, buffer, &n, nullptr, nullptr, nullptr,
+                                nullptr);
+                break;
+            case kRegDeleteKey:
+                r_RegDeleteKeyA(reinterpret_cast<HKEY>(mapped(c.handle)), c.s1.c_str());
+                break;
+            case kFindFirst: {
+                WIN32_FIND_DATAA data;
+                handles[c.out] = U(r_FindFirstFileA(c.s1.c_str(), &data));
+                break;
+            }
+            case kFindNext: {
+                WIN32_FIND_DATAA data;
+                r_FindNextFileA(reinterpret_cast<HANDLE>(mapped(c.handle)), &data);
+                break;
+            }
+            case kFindClose:
+                r_FindClose(reinterpret_cast<HANDLE>(mapped(c.handle)));
+                break;
+            case kAttributes:
+                r_GetFileAttributesA(c.s1.c_str());
+                break;
+            case kSetAttributes:
+                r_SetFileAttributesA(c.s1.c_str(), c.n1);
+                break;
+            case kDeleteFile:
+                r_DeleteFileA(c.s1.c_str());
+                break;
+            case kFullPath:
+                r_GetFullPathNameA(c.s1.c_str(), std::min<DWORD>(c.n1, sizeof buffer), buffer, nullptr);
+                break;
+            case kSystemDir:
+                r_GetSystemDirectoryA(buffer, std::min<UINT>(c.n1, sizeof buffer));
+                break;
+            case kCreateFile:
+                handles[c.out] = U(r_CreateFileA(c.s1.c_str(), c.n1, c.n3, nullptr, c.n2, c.n4, nullptr));
+                break;
+            case kSetFileTime: {
+                FILETIME now;
+                r_GetSystemTimeAsFileTime(&now);
+                r_SetFileTime(reinterpret_cast<HANDLE>(mapped(c.handle)), nullptr, nullptr, &now);
+                break;
+            }
+            case kCloseHandle:
+                r_CloseHandle(reinterpret_cast<HANDLE>(mapped(c.handle)));
+                break;
+            case kSystemTime: {
+                FILETIME now;
+                r_GetSystemTimeAsFileTime(&now);
+                break;
+            }
+            case kOsVersion: {
+                OSVERSIONINFOA info = {};
+                info.dwOSVersionInfoSize = c.n1;
+                r_GetVersionExA(&info);
+                break;
+            }
+            case kSleep:
+                r_Sleep(c.n1);
+                break;
+            case kLastError:
+                r_GetLastError();
+                break;
+            case kSetLastError:
+                r_SetLastError(c.n1);
+                break;
+            case kCharUpper:
+                std::memcpy(buffer, c.s1.data(), std::min(c.s1.size(), sizeof buffer));
+                r_CharUpperBuffA(buffer, std::min<DWORD>(c.n1, sizeof buffer));
+                break;
+            case kLeadByte:
+                r_IsDBCSLeadByte(static_cast<BYTE>(c.n1));
+                break;
+            case kProcessHeap:
+                handles[c.out] = U(r_GetProcessHeap());
+                break;
+            case kHeapAlloc:
+                handles[c.out] = U(r_HeapAlloc(reinterpret_cast<HANDLE>(mapped(c.handle)), c.n1, c.n2));
+                break;
+            // The block freed is the one this replay was given, never the library's.
+            case kHeapFree:
+                if (handles.count(c.out))
+                    r_HeapFree(reinterpret_cast<HANDLE>(mapped(c.handle)), c.n1,
+                               reinterpret_cast<LPVOID>(handles[c.out]));
+                break;
+            case kVersionSize:
+                r_GetFileVersionInfoSizeA(c.s1.c_str(), &n);
+                break;
+            case kVersionRead:
+                block.assign(c.n1, 0);
+                r_GetFileVersionInfoA(c.s1.c_str(), 0, c.n1, block.data());
+                break;
+            case kVersionQuery: {
+                void* out = nullptr;
+                UINT length = 0;
+                if (!block.empty()) r_VerQueryValueA(block.data(), c.s1.c_str(), &out, &length);
+                break;
+            }
+            case kCreateDC:
+                handles[c.out] = U(r_CreateCompatibleDC(nullptr));
+                break;
+            case kDeviceCaps:
+                r_GetDeviceCaps(reinterpret_cast<HDC>(mapped(c.handle)), static_cast<int>(c.n1));
+                break;
+            case kDeleteDC:
+                r_DeleteDC(reinterpret_cast<HDC>(mapped(c.handle)));
+                break;
+            case kConnectedState:
+                r_InternetGetConnectedState(&n, 0);
+                break;
+            case kCheckConnection:
+                r_InternetCheckConnectionA(c.s1.c_str(), c.n1, 0);
+                break;
+            case kInternetOpen:
+                handles[c.out] = U(r_InternetOpenA(c.s1.c_str(), c.n1, nullptr, nullptr, c.n2));
+                break;
+            case kInternetClose:
+                r_InternetCloseHandle(reinterpret_cast<HINTERNET>(mapped(c.handle)));
+                break;
+            case kSpecialFolder:
+                r_SHGetSpecialFolderPathA(nullptr, buffer, static_cast<int>(c.n1), c.n2);
+                break;
+            case kFindWindow:
+                r_FindWindowA(c.n1 ? nullptr : c.s1.c_str(), c.null_s2 ? nullptr : c.s2.c_str());
+                break;
+            case kFindWindowW:
+                r_FindWindowW(c.n1 ? nullptr : reinterpret_cast<LPCWSTR>(c.s1.data()),
+                              c.null_s2 ? nullptr : reinterpret_cast<LPCWSTR>(c.s2.data()));
+                break;
+            case kEnumWindows: {
+                uint32_t left = c.n1;
+                r_EnumWindows(VisitSome, reinterpret_cast<LPARAM>(&left));
+                break;
+            }
+            case kWindowText: {
+                DWORD_PTR copied = 0;
+                r_SendMessageTimeoutW(reinterpret_cast<HWND>(c.handle), WM_GETTEXT, std::min<uint32_t>(c.n1, 32768),
+                                      reinterpret_cast<LPARAM>(wide), SMTO_ABORTIFHUNG, c.n2, &copied);
+                break;
+            }
+            // The same message traffic without asking the window to close again.
+            case kPostMessage:
+                r_PostMessageA(reinterpret_cast<HWND>(c.handle), WM_NULL, 0, 0);
+                break;
+            case kThreadId:
+                r_GetCurrentThreadId();
+                break;
+            case kProcessId:
+                r_GetCurrentProcessId();
+                break;
+            case kCurrentProcess:
+                r_GetCurrentProcess();
+                break;
+            case kTickCount:
+                r_GetTickCount();
+                break;
+            case kModuleHandle:
+                r_GetModuleHandleA(c.null_s2 ? nullptr : c.s1.c_str());
+                break;
+            case kWindowsDir:
+                r_GetSystemWindowsDirectoryA(buffer, std::min<UINT>(c.n1, sizeof buffer));
+                break;
+            case kFileInformation: {
+                BY_HANDLE_FILE_INFORMATION info;
+                r_GetFileInformationByHandle(reinterpret_cast<HANDLE>(mapped(c.handle)), &info);
+                break;
+            }
+            case kSnapshot:
+                handles[c.out] = U(r_CreateToolhelp32Snapshot(c.n1, c.n2));
+                break;
+            case kFirstProcess:
+            case kNextProcess: {
+                PROCESSENTRY32 entry = {};
+                entry.dwSize = c.n1;
+                (c.fn == kFirstProcess ? r_Process32First : r_Process32Next)(reinterpret_cast<HANDLE>(mapped(c.handle)),
+                                                                             &entry);
+                break;
+            }
+            case kWideToMultiByte: {
+                BOOL used = FALSE;
+                r_WideCharToMultiByte(
+                    c.n1, c.n2, reinterpret_cast<LPCWCH>(c.s1.data()), static_cast<int>(c.s1.size() / sizeof(WCHAR)),
+                    buffer, std::min<int>(static_cast<int>(c.n3), sizeof buffer), nullptr, c.n4 ? &used : nullptr);
+                break;
+            }
+            case kDeviceControl: {
+                DWORD got = 0;
+                r_DeviceIoControl(reinterpret_cast<HANDLE>(mapped(c.handle)), c.n1,
+                                  c.null_s2 ? nullptr : const_cast<char*>(c.s1.data()), static_cast<DWORD>(c.s1.size()),
+                                  buffer, std::min<DWORD>(c.n2, sizeof buffer), &got, nullptr);
+                break;
+            }
+            case kInternalWindowText:
+                r_InternalGetWindowText(reinterpret_cast<HWND>(c.handle), wide,
+                                        std::min<int>(static_cast<int>(c.n1), 32768));
+                break;
+            case kMultiByteToWide:
+                r_MultiByteToWideChar(c.n1, c.n2, c.s1.data(), static_cast<int>(c.s1.size()), wide,
+                                      std::min<int>(static_cast<int>(c.n3), 32768));
+                break;
+            // A handle the library did not get is not kept: closed at once when
+            // this open alone succeeds, and 0 to the later calls when only the
+            // library's did, so no handle of the host's is closed in its place.
+            case kOpenBelow: {
+                const size_t bytes = std::min(c.s1.size(), sizeof wide - sizeof(WCHAR));
+                std::memcpy(wide, c.s1.data(), bytes);
+                UNICODE_STRING name = {static_cast<USHORT>(bytes), static_cast<USHORT>(bytes), wide};
+                OBJECT_ATTRIBUTES attributes = {};
+                attributes.Length = sizeof attributes;
+                attributes.RootDirectory = reinterpret_cast<HANDLE>(mapped(c.handle));
+                attributes.ObjectName = &name;
+                attributes.Attributes = c.n4;
+                IO_STATUS_BLOCK io = {};
+                HANDLE h = nullptr;
+                const bool opened = r_NtOpenFile(&h, c.n1, &attributes, &io, c.n2, c.n3) >= 0;
+                if (c.out != 0) {
+                    handles[c.out] = opened ? U(h) : 0;
+                } else if (opened) {
+                    r_CloseHandle(h);
+                }
+                break;
+            }
+            case kLoadLibrary:
+                handles[c.out] = U(r_LoadLibraryA(c.s1.c_str()));
+                break;
+            case kLoadLibraryEx:
+                handles[c.out] = U(r_LoadLibraryExA(c.s1.c_str(), nullptr, c.n1));
+                break;
+            case kFindExport:
+                GetProcAddress(reinterpret_cast<HMODULE>(mapped(c.handle)),
+                               c.null_s2 ? MAKEINTRESOURCEA(c.n1) : c.s1.c_str());
+                break;
+            // Only a library this replay loaded is freed, never one the host holds.
+            case kFreeLibrary:
+                if (handles.count(c.handle)) r_FreeLibrary(reinterpret_cast<HMODULE>(handles[c.handle]));
+                break;
         }
     }
 }

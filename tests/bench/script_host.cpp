@@ -272,8 +272,7 @@ bool HoldOptional() {
 }
 
 // The replayed row (see the top of this file): one line per plain entry.
-int Replayed(const char* library, const char* floor, const calls::Entry& floor_entry, int rounds,
-             double budget_us) {
+int Replayed(const char* library, const char* floor, const calls::Entry& floor_entry, int rounds, double budget_us) {
     if (!HoldOptional()) {
         std::printf("FAIL: cannot hold msi.dll, version.dll and wininet.dll\n");
         return 1;
@@ -313,8 +312,16 @@ int Replayed(const char* library, const char* floor, const calls::Entry& floor_e
         if (f != nullptr) {
             bench::TimeRounds(
                 e.export_name, kMostPairsPerRound, r, std::numeric_limits<double>::infinity(),
-                [&] { const double t = bench::Now(); Call(f, e); return bench::Now() - t; },
-                [&] { const double t = bench::Now(); bench::Replay(recorded.calls, 0); return bench::Now() - t; },
+                [&] {
+                    const double t = bench::Now();
+                    Call(f, e);
+                    return bench::Now() - t;
+                },
+                [&] {
+                    const double t = bench::Now();
+                    bench::Replay(recorded.calls, 0);
+                    return bench::Now() - t;
+                },
                 &alone);
         }
         if (m != nullptr) FreeLibrary(m);
@@ -382,8 +389,10 @@ int main(int argc, char** argv) {
         const char* by = GetModuleHandleA(kOptional[i]) != nullptr ? ImportedBySystem(kOptional[i]) : nullptr;
         if (by == nullptr) continue;
         g_held_by_system |= 1u << i;
-        std::printf("note: %s is held before any call, as %s imports it here: an entry that binds it, and %s, "
-                    "pay for the binding only\n", kOptional[i], by, kFloorFiles[1 + i]);
+        std::printf(
+            "note: %s is held before any call, as %s imports it here: an entry that binds it, and %s, "
+            "pay for the binding only\n",
+            kOptional[i], by, kFloorFiles[1 + i]);
     }
     if (const char* held = HeldOptional()) {
         std::printf("FAIL: this host holds %s before any call; a script host would not\n", held);

@@ -91,8 +91,7 @@ struct Rounds {
 // Each round is announced to the hosts' watcher under name. The rounds run,
 // or -1 when a side failed.
 template <typename Own, typename Base>
-int TimeRounds(const char* name, int pairs, int rounds, double budget_us, Own own_side, Base base_side,
-               Rounds* timed) {
+int TimeRounds(const char* name, int pairs, int rounds, double budget_us, Own own_side, Base base_side, Rounds* timed) {
     const double start = Now();
     int r = 0;
     for (; r < rounds && (r == 0 || Now() - start < budget_us); ++r) {

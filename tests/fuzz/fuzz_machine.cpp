@@ -52,10 +52,26 @@ private:
 // and the values the entries look for.
 const std::vector<std::string>& Words() {
     static const std::vector<std::string> words = [] {
-        std::vector<std::string> w = {"",       "1",         "0",     "true",         "YES",
-                                      "PAL",    "MERIDO",    "KASTEL", "LIRA",        "LIRANOVA",
-                                      "LOCAL_APPDATA", "PERSONAL", "C:\\", "C:\\src\\", "C:\\Program Files\\",
-                                      "C:\\WINDOWS\\system32\\", "DiscId",  ".txt", "Bin\\", "\\"};
+        std::vector<std::string> w = {"",
+                                      "1",
+                                      "0",
+                                      "true",
+                                      "YES",
+                                      "PAL",
+                                      "MERIDO",
+                                      "KASTEL",
+                                      "LIRA",
+                                      "LIRANOVA",
+                                      "LOCAL_APPDATA",
+                                      "PERSONAL",
+                                      "C:\\",
+                                      "C:\\src\\",
+                                      "C:\\Program Files\\",
+                                      "C:\\WINDOWS\\system32\\",
+                                      "DiscId",
+                                      ".txt",
+                                      "Bin\\",
+                                      "\\"};
         for (unsigned i = 0; i < cat::kApplicationCount; ++i) w.push_back(cat::kApplications[i].id);
         for (unsigned i = 0; i < cat::kProductCount; ++i) w.push_back(cat::kProductCode[i]);
         for (unsigned i = 0; i < cat::kDiscCount; ++i) {
@@ -78,19 +94,27 @@ std::optional<std::string> Text(Reader& in, uint32_t capacity) {
     const uint32_t cap = capacity == 0 ? plat::kMaxPath : capacity;
     std::string text;
     switch (in.Below(8)) {
-    case 0: return std::nullopt;
-    case 1: return std::string();
-    case 2: text = Words()[in.Byte() % Words().size()]; break;
-    case 3: text = Words()[in.Byte() % Words().size()] + in.Raw(in.Below(64)); break;
-    case 4: text = in.Raw(in.Byte()); break;
-    default: {
-        uint32_t sizes[] = {cap - 1, cap, cap + 1 + 8u * in.Byte()};
-        uint32_t length = sizes[in.Below(3)];
-        char fill = static_cast<char>(in.Byte());
-        text.assign(length, fill == '\0' ? 'A' : fill);
-        std::string tail = in.Raw(in.Below(16));
-        if (tail.size() <= text.size()) text.replace(text.size() - tail.size(), tail.size(), tail);
-    }
+        case 0:
+            return std::nullopt;
+        case 1:
+            return std::string();
+        case 2:
+            text = Words()[in.Byte() % Words().size()];
+            break;
+        case 3:
+            text = Words()[in.Byte() % Words().size()] + in.Raw(in.Below(64));
+            break;
+        case 4:
+            text = in.Raw(in.Byte());
+            break;
+        default: {
+            uint32_t sizes[] = {cap - 1, cap, cap + 1 + 8u * in.Byte()};
+            uint32_t length = sizes[in.Below(3)];
+            char fill = static_cast<char>(in.Byte());
+            text.assign(length, fill == '\0' ? 'A' : fill);
+            std::string tail = in.Raw(in.Below(16));
+            if (tail.size() <= text.size()) text.replace(text.size() - tail.size(), tail.size(), tail);
+        }
     }
     uint8_t lead = in.Byte();
     if ((lead & 1) != 0 && !text.empty()) text.back() = static_cast<char>(0x81 + (lead >> 1) % 31);
@@ -211,14 +235,21 @@ std::u16string Title(Reader& in) {
     static const char* const words[] = {"Holtrun", " - Holtrun", " - holtrun", "Doc - Holtrun", ""};
     std::string narrow;
     switch (in.Below(4)) {
-    case 0: narrow = words[in.Below(5)]; break;
-    case 1: narrow = in.Raw(in.Below(32)) + words[in.Below(5)]; break;
-    case 2: {
-        std::u16string raw;
-        for (unsigned n = in.Below(40); n > 0; --n) raw += static_cast<char16_t>(in.Byte() | (in.Byte() << 8));
-        return raw;
-    }
-    default: narrow.assign(250 + in.Below(20), static_cast<char>('a' + in.Below(26))); narrow += " - Holtrun"; break;
+        case 0:
+            narrow = words[in.Below(5)];
+            break;
+        case 1:
+            narrow = in.Raw(in.Below(32)) + words[in.Below(5)];
+            break;
+        case 2: {
+            std::u16string raw;
+            for (unsigned n = in.Below(40); n > 0; --n) raw += static_cast<char16_t>(in.Byte() | (in.Byte() << 8));
+            return raw;
+        }
+        default:
+            narrow.assign(250 + in.Below(20), static_cast<char>('a' + in.Below(26)));
+            narrow += " - Holtrun";
+            break;
     }
     std::u16string out;
     for (unsigned char c : narrow) out += static_cast<char16_t>(c);
@@ -229,12 +260,15 @@ std::u16string Title(Reader& in) {
 // names just too short or merely ending in it, raw bytes, or one past the
 // record's room.
 std::string ProcessName(Reader& in) {
-    static const char* const names[] = {"msiexec.exe", "MSIEXEC.EXE", "C:\\WINDOWS\\system32\\msiexec.exe",
-                                        "xmsiexec.exe", "siexec.exe", "explorer.exe"};
+    static const char* const names[] = {"msiexec.exe",  "MSIEXEC.EXE", "C:\\WINDOWS\\system32\\msiexec.exe",
+                                        "xmsiexec.exe", "siexec.exe",  "explorer.exe"};
     switch (in.Below(3)) {
-    case 0: return names[in.Below(6)];
-    case 1: return in.Raw(in.Below(24));
-    default: return std::string(250 + in.Below(20), 'p') + names[in.Below(2)];
+        case 0:
+            return names[in.Below(6)];
+        case 1:
+            return in.Raw(in.Below(24));
+        default:
+            return std::string(250 + in.Below(20), 'p') + names[in.Below(2)];
     }
 }
 
@@ -257,8 +291,14 @@ public:
     void product(sim::Machine& m, const std::string& code) override {
         Once once(*this, "R" + sim::Upper(code));
         if (!once) return;
-        const int32_t states[] = {plat::kStateUnknown, plat::kStateDefault, plat::kStateAbsent, plat::kStateAdvertised,
-                                  plat::kStateLocal,   plat::kStateSource,  0,                    plat::kStateInvalidArg};
+        const int32_t states[] = {plat::kStateUnknown,
+                                  plat::kStateDefault,
+                                  plat::kStateAbsent,
+                                  plat::kStateAdvertised,
+                                  plat::kStateLocal,
+                                  plat::kStateSource,
+                                  0,
+                                  plat::kStateInvalidArg};
         unsigned pick = in_.Below(8);
         if (pick != 0) m.product(code, states[pick]);
     }
@@ -266,8 +306,14 @@ public:
     void feature(sim::Machine& m, const std::string& code, const std::string& name) override {
         Once once(*this, "E" + sim::Upper(code) + "/" + name);
         if (!once) return;
-        const int32_t states[] = {plat::kStateUnknown, plat::kStateLocal, plat::kStateSource, plat::kStateAdvertised,
-                                  plat::kStateAbsent,  plat::kStateDefault, 0,                plat::kStateInvalidArg};
+        const int32_t states[] = {plat::kStateUnknown,
+                                  plat::kStateLocal,
+                                  plat::kStateSource,
+                                  plat::kStateAdvertised,
+                                  plat::kStateAbsent,
+                                  plat::kStateDefault,
+                                  0,
+                                  plat::kStateInvalidArg};
         unsigned pick = in_.Below(8);
         if (pick != 0) m.feature(code, name, states[pick]);
     }
@@ -286,30 +332,47 @@ public:
         std::snprintf(node, sizeof(node), "%p/", static_cast<void*>(&key));
         Once once(*this, "V" + std::string(node) + sim::Upper(name));
         if (!once || (surfaces_ & kRegistry) == 0 || key.values.count(name) != 0) return;
-        const uint32_t types[] = {plat::kRegSz, plat::kRegSz, plat::kRegExpandSz, plat::kRegDword,
-                                  plat::kRegBinary, 7 /* REG_MULTI_SZ */, plat::kRegNone, 11 /* REG_QWORD */,
-                                  5 /* REG_DWORD_BIG_ENDIAN */, 0};
+        const uint32_t types[] = {plat::kRegSz,
+                                  plat::kRegSz,
+                                  plat::kRegExpandSz,
+                                  plat::kRegDword,
+                                  plat::kRegBinary,
+                                  7 /* REG_MULTI_SZ */,
+                                  plat::kRegNone,
+                                  11 /* REG_QWORD */,
+                                  5 /* REG_DWORD_BIG_ENDIAN */,
+                                  0};
         unsigned type_pick = in_.Below(10);
         uint32_t type = type_pick == 9 ? in_.Word() : types[type_pick];
         std::string bytes;
         switch (in_.Below(8)) {
-        case 0: return;  // no such value
-        case 1: break;   // stored with no bytes at all
-        case 2: bytes = CText(Text(in_, capacity).value_or("")) + std::string(1, '\0'); break;
-        case 3: bytes = CText(Text(in_, capacity).value_or("")); break;  // stored without terminator
-        case 4: {
-            uint32_t n = in_.Word();
-            bytes.assign(reinterpret_cast<const char*>(&n), 4);
-            break;
-        }
-        case 5: {
-            uint32_t cap = capacity == 0 ? plat::kMaxPath : capacity;
-            uint32_t sizes[] = {cap - 1, cap, cap + 1};
-            bytes.assign(sizes[in_.Below(3)], static_cast<char>(in_.Byte()));
-            break;
-        }
-        case 6: bytes = in_.Raw(in_.Byte()); break;
-        default: bytes.assign(4096 + 64u * in_.Byte(), static_cast<char>(in_.Byte())); break;
+            case 0:
+                return;  // no such value
+            case 1:
+                break;  // stored with no bytes at all
+            case 2:
+                bytes = CText(Text(in_, capacity).value_or("")) + std::string(1, '\0');
+                break;
+            case 3:
+                bytes = CText(Text(in_, capacity).value_or(""));
+                break;  // stored without terminator
+            case 4: {
+                uint32_t n = in_.Word();
+                bytes.assign(reinterpret_cast<const char*>(&n), 4);
+                break;
+            }
+            case 5: {
+                uint32_t cap = capacity == 0 ? plat::kMaxPath : capacity;
+                uint32_t sizes[] = {cap - 1, cap, cap + 1};
+                bytes.assign(sizes[in_.Below(3)], static_cast<char>(in_.Byte()));
+                break;
+            }
+            case 6:
+                bytes = in_.Raw(in_.Byte());
+                break;
+            default:
+                bytes.assign(4096 + 64u * in_.Byte(), static_cast<char>(in_.Byte()));
+                break;
         }
         Handed(bytes);
         key.values[name] = sim::RegValue{type, bytes};
@@ -360,7 +423,8 @@ public:
         Once once(*this, "W");
         if (!once || (surfaces_ & kWindows) == 0) return;
         for (unsigned n = in_.Below(4); n > 0; --n) {
-            std::string cls = in_.Bool() ? cat::kWindowClassName[in_.Below(cat::kWindowClassCount)] : in_.Raw(in_.Below(16));
+            std::string cls =
+                in_.Bool() ? cat::kWindowClassName[in_.Below(cat::kWindowClassCount)] : in_.Raw(in_.Below(16));
             m.window(cls, Title(in_));
             sim::Window& w = m.windows.back();
             unsigned how = in_.Byte();
@@ -466,8 +530,9 @@ private:
                 }
             }
             if (users) Guard(m, target);
-            planted = m.reparse_point(prefix, target, false, true,
-                                      users ? sim::FileNode::Owner::StandardUser : sim::FileNode::Owner::Administrators);
+            planted =
+                m.reparse_point(prefix, target, false, true,
+                                users ? sim::FileNode::Owner::StandardUser : sim::FileNode::Owner::Administrators);
         }
         return planted;
     }
@@ -492,23 +557,27 @@ private:
             m.folder(path, plat::kAttrDirectory | (in_.Byte() & (plat::kAttrHidden | plat::kAttrReadOnly)));
             return;
         }
-        uint32_t attributes = plat::kAttrArchive | (in_.Byte() & (plat::kAttrReadOnly | plat::kAttrHidden | plat::kAttrSystem));
+        uint32_t attributes =
+            plat::kAttrArchive | (in_.Byte() & (plat::kAttrReadOnly | plat::kAttrHidden | plat::kAttrSystem));
         m.file(path, attributes);
         switch (in_.Below(4)) {
-        case 1: {
-            plat::FixedVersion v{in_.Word(), in_.Word(), in_.Word(), in_.Word()};
-            m.versioned_file(path, v);
-            break;
-        }
-        case 2: {
-            char dotted[32];
-            std::snprintf(dotted, sizeof(dotted), "%u.%u.%u.%u", in_.Below(10), in_.Below(10), in_.Byte(),
-                          in_.Byte() * 16u);
-            m.versioned_file(path, sim::Version(dotted));
-            break;
-        }
-        case 3: m.unversioned_resource(path); break;
-        default: break;
+            case 1: {
+                plat::FixedVersion v{in_.Word(), in_.Word(), in_.Word(), in_.Word()};
+                m.versioned_file(path, v);
+                break;
+            }
+            case 2: {
+                char dotted[32];
+                std::snprintf(dotted, sizeof(dotted), "%u.%u.%u.%u", in_.Below(10), in_.Below(10), in_.Byte(),
+                              in_.Byte() * 16u);
+                m.versioned_file(path, sim::Version(dotted));
+                break;
+            }
+            case 3:
+                m.unversioned_resource(path);
+                break;
+            default:
+                break;
         }
         if (in_.Bool()) {
             std::optional<std::string> text = Text(in_, 0);
@@ -548,9 +617,14 @@ void Settle(sim::Machine& m, Reader& in) {
     m.memory_dc_fails = (t & 4) != 0;
     m.fail_allocations((t & 8) != 0);
     switch ((t >> 4) % 4) {
-    case 1: m.system_directory(""); break;
-    case 2: m.system_directory("C:\\" + std::string(255, 's')); break;
-    default: break;
+        case 1:
+            m.system_directory("");
+            break;
+        case 2:
+            m.system_directory("C:\\" + std::string(255, 's'));
+            break;
+        default:
+            break;
     }
     m.folder("C:\\Program Files").folder(m.system_dir.empty() ? "C:\\WINDOWS" : m.system_dir);
     m.file("C:\\src\\DiscIdW.txt");

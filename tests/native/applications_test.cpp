@@ -29,7 +29,10 @@ TEST(CloseHoltrunPatch, WindowRenamedWhileAskingIsNotAsked) {
 // The prompt holds the name twice in 256 characters: a long name is cut by
 // whole characters so the prompt fits, and the caption keeps the whole name.
 TEST(CloseHoltrunPatch, LongNamesAreShortenedToFitThePrompt) {
-    struct Case { unsigned code_page; std::string name; } cases[] = {
+    struct Case {
+        unsigned code_page;
+        std::string name;
+    } cases[] = {
         {1252, std::string(80, 'n')},
         {1252, std::string(300, 'n')},
         {1252, "%s%n%s%n" + std::string(120, 'x')},  // never read as a format
@@ -128,7 +131,11 @@ TEST(InstallerIdle, HoldsTheLibraryAndOneSnapshotPerCount) {
 // the list becomes readable and free of installers after three, so the case
 // still ends.
 TEST(InstallerIdle, UnreadableProcessListEndsTheWait) {
-    struct Case { const char* what; uint32_t platform; bool no_snapshot; } cases[] = {
+    struct Case {
+        const char* what;
+        uint32_t platform;
+        bool no_snapshot;
+    } cases[] = {
         {"NT, no snapshot", plat::kPlatformWin32Nt, true},
         {"NT, first record fails", plat::kPlatformWin32Nt, false},
         {"outside NT, no snapshot", 1, true},

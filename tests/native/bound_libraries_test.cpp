@@ -19,7 +19,7 @@ const scn::Scenario& Shared(const std::string& name) {
 struct Case {
     const char* scenario;
     const char* missing;
-    int32_t result;                   // of a plain entry; a custom action gives 0
+    int32_t result;                    // of a plain entry; a custom action gives 0
     std::vector<scn::Property> after;  // "" is unset
 };
 
@@ -150,8 +150,8 @@ TEST(CallBindings, AnExportInsideABoundLibraryLeavesTheOuterCallsBinding) {
         const char* inside;  // the outer call's library function the inner call runs from
     };
     const Case cases[] = {
-        {"product_marquel", "marquel_a", "MsiGetPropertyA"},           // the same library
-        {"product_marquel", "dx9c_revision_903", "MsiGetPropertyA"},   // the same and another
+        {"product_marquel", "marquel_a", "MsiGetPropertyA"},          // the same library
+        {"product_marquel", "dx9c_revision_903", "MsiGetPropertyA"},  // the same and another
         {"dx9c_revision_903", "product_marquel", "GetFileVersionInfoSizeA"},
     };
     for (const Case& c : cases) {

@@ -27,14 +27,20 @@ std::string Detect() {
 
 TEST(DetectDirectXVersion, WalksTheLadder) {
     typedef std::vector<std::pair<const char*, const char*>> Files;
-    struct Case { const char* what; Files files; const char* release; } cases[] = {
+    struct Case {
+        const char* what;
+        Files files;
+        const char* release;
+    } cases[] = {
         {"nothing", {}, "0.0 "},
         {"equality passes", {{"ddraw.dll", "4.2.0.95"}}, "1.0 "},
         {"one below the first row", {{"ddraw.dll", "4.2.0.94"}}, "0.0 "},
         {"rows 1-3 share a reading", {{"ddraw.dll", "4.4.0.68"}}, "3.0 "},
         {"3.0a from its own file", {{"ddraw.dll", "4.2.0.95"}, {"d3drg8x.dll", "4.4.0.70"}}, "3.0a"},
         {"7.0a", {{"ddraw.dll", "4.7.0.700"}, {"dinput.dll", "4.7.0.716"}}, "7.0a"},
-        {"a later file below its row keeps the earlier result", {{"ddraw.dll", "4.7.0.700"}, {"dinput.dll", "4.7.0.715"}}, "7.0 "},
+        {"a later file below its row keeps the earlier result",
+         {{"ddraw.dll", "4.7.0.700"}, {"dinput.dll", "4.7.0.715"}},
+         "7.0 "},
         {"a higher major passes single thresholds", {{"dplayx.dll", "5.3.0.0"}}, "6.1a"},
         // Rows with a threshold per file major.
         {"ddraw major 4", {{"ddraw.dll", "4.8.0.400"}}, "8.0 "},
@@ -47,7 +53,8 @@ TEST(DetectDirectXVersion, WalksTheLadder) {
         {"d3d8 4.8.1.880 fails both", {{"ddraw.dll", "4.8.0.400"}, {"d3d8.dll", "4.8.1.880"}}, "8.0 "},
         {"d3d8 major 4 above the major-5 threshold still uses its own", {{"d3d8.dll", "4.9.0.0"}}, "8.1a"},
         {"dpnet major 6 fails, mpg2splt 6.6 passes",
-         {{"dpnet.dll", "6.0.6000.16386"}, {"mpg2splt.ax", "6.6.6000.16386"}}, "8.1b"},
+         {{"dpnet.dll", "6.0.6000.16386"}, {"mpg2splt.ax", "6.6.6000.16386"}},
+         "8.1b"},
         {"dpnet major 5", {{"dpnet.dll", "5.2.3677.134"}}, "8.2 "},
         {"dpnet major 5 below", {{"dpnet.dll", "5.2.3677.133"}}, "0.0 "},
         // The last row: any readable d3d9.dll, letter by revision.
@@ -78,14 +85,14 @@ TEST(DetectDirectXVersion, UnreadableD3d9LeavesTheEarlierResult) {
 
 TEST(DetectDirectXVersion, ReadsEachBlockOnceAndDdrawFourTimes) {
     sim::Machine m;
-    for (const char* f : {"ddraw.dll", "d3drg8x.dll", "dplayx.dll", "dinput.dll", "d3d8.dll", "mpg2splt.ax",
-                          "dpnet.dll", "d3d9.dll"}) {
+    for (const char* f :
+         {"ddraw.dll", "d3drg8x.dll", "dplayx.dll", "dinput.dll", "d3d8.dll", "mpg2splt.ax", "dpnet.dll", "d3d9.dll"}) {
         m.system_file(f, std::string("5.3.2600.2180"));
     }
     Detect();
     std::vector<std::string> expected;
-    for (const char* f : {"ddraw.dll", "d3drg8x.dll", "ddraw.dll", "dplayx.dll", "ddraw.dll", "dinput.dll",
-                          "ddraw.dll", "d3d8.dll", "mpg2splt.ax", "dpnet.dll", "d3d9.dll"}) {
+    for (const char* f : {"ddraw.dll", "d3drg8x.dll", "ddraw.dll", "dplayx.dll", "ddraw.dll", "dinput.dll", "ddraw.dll",
+                          "d3d8.dll", "mpg2splt.ax", "dpnet.dll", "d3d9.dll"}) {
         expected.push_back(std::string(kSys) + "\\" + f);
     }
     EXPECT_EQ(m.version_reads, expected);
@@ -113,7 +120,10 @@ TEST(DetectDirectXVersion, AllocationFailureFailsEveryRow) {
 // buffer but leave no room for a file name within the path limit; a longer one
 // does not fit at all, and no directory is none.
 TEST(DetectDirectXVersion, SystemDirectoryAtItsLimits) {
-    struct Case { const char* what; std::string dir; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string dir;
+    } cases[] = {
         {"259 characters", "C:\\" + std::string(256, 's')},
         {"260 characters", "C:\\" + std::string(257, 's')},
         {"600 characters", "C:\\" + std::string(597, 's')},

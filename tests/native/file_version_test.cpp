@@ -41,9 +41,9 @@ TEST(ReadVersionRecord, EachFailureHasItsStatusAndLeavesNothingAllocated) {
         {"resource without fixed record", [](sim::Machine& m) { m.unversioned_resource(kProgram); },
          VersionStatus::Failure},
         {"a folder", [](sim::Machine& m) { m.folder(kProgram); }, VersionStatus::Failure},
-        {"no memory", [](sim::Machine& m) {
-             m.versioned_file(kProgram, sim::Version("2.0.1500.0")).fail_allocations(true);
-         }, VersionStatus::OutOfMemory},
+        {"no memory",
+         [](sim::Machine& m) { m.versioned_file(kProgram, sim::Version("2.0.1500.0")).fail_allocations(true); },
+         VersionStatus::OutOfMemory},
     };
     for (const Case& c : cases) {
         sim::Machine m;
@@ -64,14 +64,15 @@ TEST(ReadVersionRecord, EachFailureHasItsStatusAndLeavesNothingAllocated) {
 // Number by number from major, every number unsigned: the same order as the
 // record's two words taken as one unsigned 64-bit number.
 TEST(CompareVersions, OrdersFromMajorDownUnsigned) {
-    struct Case { VersionNumbers a, b; int order; } cases[] = {
-        {{4, 2, 0, 95}, {4, 2, 0, 95}, 0},
-        {{4, 2, 0, 96}, {4, 2, 0, 95}, 1},
-        {{4, 2, 0, 95}, {4, 3, 0, 0}, -1},
-        {{5, 0, 0, 0}, {4, 65535, 65535, 65535}, 1},
-        {{0x8000, 0, 0, 0}, {1, 0, 0, 0}, 1},              // major unsigned
-        {{1, 0, 0x8000, 0}, {1, 0, 0, 1}, 1},              // build unsigned
-        {{0, 1, 65535, 65535}, {0, 2, 0, 0}, -1},          // minor before build
+    struct Case {
+        VersionNumbers a, b;
+        int order;
+    } cases[] = {
+        {{4, 2, 0, 95}, {4, 2, 0, 95}, 0},        {{4, 2, 0, 96}, {4, 2, 0, 95}, 1},
+        {{4, 2, 0, 95}, {4, 3, 0, 0}, -1},        {{5, 0, 0, 0}, {4, 65535, 65535, 65535}, 1},
+        {{0x8000, 0, 0, 0}, {1, 0, 0, 0}, 1},      // major unsigned
+        {{1, 0, 0x8000, 0}, {1, 0, 0, 1}, 1},      // build unsigned
+        {{0, 1, 65535, 65535}, {0, 2, 0, 0}, -1},  // minor before build
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rov::CompareVersions(c.a, c.b), c.order) << c.a.major << "." << c.a.minor << "." << c.a.build;

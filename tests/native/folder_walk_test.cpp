@@ -43,7 +43,11 @@ TEST(NextSubfolder, EndsAtOnceWhenTheFolderCannotBeSearched) {
 // The root comes from the full path: a relative pattern is taken from the
 // current folder, and a slash separates like a backslash.
 TEST(FolderSearch, EntryPathsStartAtThePatternsFullPath) {
-    struct Case { const char* pattern; const char* current; const char* path; } cases[] = {
+    struct Case {
+        const char* pattern;
+        const char* current;
+        const char* path;
+    } cases[] = {
         {"C:\\Data\\*.txt", "C:\\", "C:\\Data\\a.txt"},
         {"C:\\Data/*.txt", "C:\\", "C:\\Data\\a.txt"},
         {"Data\\*.txt", "C:\\", "C:\\Data\\a.txt"},
@@ -128,7 +132,7 @@ TEST(DeleteHoltrunKeyboardShortcuts, LinksPlantedBeforeTheDeleteLeadNowhere) {
         const char* what;
         std::string planted;  // replaced by a link to precious's folder or precious itself
         bool folder;
-        bool planted_ok;      // whether the link could be made
+        bool planted_ok;  // whether the link could be made
     } cases[] = {
         {"a folder on the way", "C:\\Users\\Bob\\Local Settings\\Application Data\\Quenrow", true, false},
         {"the file's folder", folder, true, false},

@@ -21,10 +21,18 @@ const char kCode[] = "{0E5A7C00-0000-4000-8000-00000000AB01}";
 const rov::PropertyReader kThing = {"Thing", "INSTALLDIR\0ProductVersion\0"};
 
 TEST(IsProductInstalled, CountsOnlyDefaultAndAbsent) {
-    struct Case { int32_t state; bool installed; } cases[] = {
-        {plat::kStateDefault, true}, {plat::kStateAbsent, true}, {plat::kStateAdvertised, false},
-        {plat::kStateUnknown, false}, {plat::kStateInvalidArg, false}, {plat::kStateLocal, false},
-        {plat::kStateSource, false}, {0, false}, {7, false}};
+    struct Case {
+        int32_t state;
+        bool installed;
+    } cases[] = {{plat::kStateDefault, true},
+                 {plat::kStateAbsent, true},
+                 {plat::kStateAdvertised, false},
+                 {plat::kStateUnknown, false},
+                 {plat::kStateInvalidArg, false},
+                 {plat::kStateLocal, false},
+                 {plat::kStateSource, false},
+                 {0, false},
+                 {7, false}};
     for (const Case& c : cases) {
         sim::Machine m;
         m.product(kCode, c.state);
@@ -40,8 +48,11 @@ TEST(IsProductInstalled, MalformedOrEmptyCodeIsNotInstalled) {
 }
 
 TEST(ReadProperty, TakesOnlyValuesThatFitWhole) {
-    struct Case { uint32_t capacity; size_t length; bool fits; } cases[] = {
-        {64, 0, true}, {64, 63, true}, {64, 64, false}, {64, 300, false}, {260, 259, true}, {260, 260, false}};
+    struct Case {
+        uint32_t capacity;
+        size_t length;
+        bool fits;
+    } cases[] = {{64, 0, true}, {64, 63, true}, {64, 64, false}, {64, 300, false}, {260, 259, true}, {260, 260, false}};
     for (const Case& c : cases) {
         sim::Machine m;
         std::string value(c.length, 'x');
@@ -70,7 +81,13 @@ TEST(ReadProperty, TakesItsOwnDataWholeOrNotAtAll) {
     const std::string tail = "\\*ProductVersion=1";
     std::string whole = "Thing*INSTALLDIR=C:\\";
     whole += std::string(ROV_DATA_CAPACITY - whole.size() - tail.size(), 'w') + tail;
-    struct Case { const char* what; std::string data; const char* property; bool ok; std::string value; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string data;
+        const char* property;
+        bool ok;
+        std::string value;
+    } cases[] = {
         {"no data: the installation's", "", "INSTALLDIR", true, "C:\\Installation\\"},
         {"another action's data", "Other" + fields, "INSTALLDIR", true, "C:\\Installation\\"},
         {"data of a name it begins with", "Thingy" + fields, "INSTALLDIR", true, "C:\\Installation\\"},
@@ -80,7 +97,8 @@ TEST(ReadProperty, TakesItsOwnDataWholeOrNotAtAll) {
         {"fields in another order", "Thing*ProductVersion=1.2*INSTALLDIR=C:\\Data\\", "INSTALLDIR", true, "C:\\Data\\"},
         {"a value holding =", "Thing*INSTALLDIR=C:\\a=b\\*ProductVersion=1", "INSTALLDIR", true, "C:\\a=b\\"},
         {"an empty value", "Thing*INSTALLDIR=*ProductVersion=1", "INSTALLDIR", true, ""},
-        {"a double-byte value", "Thing*INSTALLDIR=C:\\\x95\x5C\\*ProductVersion=1", "INSTALLDIR", true, "C:\\\x95\x5C\\"},
+        {"a double-byte value", "Thing*INSTALLDIR=C:\\\x95\x5C\\*ProductVersion=1", "INSTALLDIR", true,
+         "C:\\\x95\x5C\\"},
         {"the whole capacity", whole, "ProductVersion", true, "1"},
         {"one past the capacity", whole + "0", "ProductVersion", false, ""},
         {"a property not in the data", "Thing" + fields, "UILevel", false, ""},
@@ -114,8 +132,14 @@ TEST(ReadProperty, RefusesADataValueTooLongForTheBuffer) {
 }
 
 TEST(RunsFromData, OnlyOnDataNamingTheEntry) {
-    struct Case { std::string data; bool own; } cases[] = {
-        {"", false}, {"Other*INSTALLDIR=C:\\", false}, {"Thing*INSTALLDIR=C:\\", true}, {"Thing", true},
+    struct Case {
+        std::string data;
+        bool own;
+    } cases[] = {
+        {"", false},
+        {"Other*INSTALLDIR=C:\\", false},
+        {"Thing*INSTALLDIR=C:\\", true},
+        {"Thing", true},
         // Too long to tell whose it is: taken as its own, so nothing is read.
         {"Other*" + std::string(ROV_DATA_CAPACITY, 'x'), true},
     };
@@ -137,7 +161,11 @@ struct PropertyAsks : sim::Stager {
 // An entry that reads more than one property, immediate or deferred, asks the
 // installer for CustomActionData once per call, not once per property.
 TEST(PropertySource, AsksForTheDataOncePerCall) {
-    struct Case { const char* what; uint32_t (*entry)(plat::InstallerHandle); std::string data; } cases[] = {
+    struct Case {
+        const char* what;
+        uint32_t (*entry)(plat::InstallerHandle);
+        std::string data;
+    } cases[] = {
         {"verbs, immediate", PowerPointShellExtInstall, ""},
         {"verbs, deferred", PowerPointShellExtInstall,
          "PowerPointShellExtInstall*INSTALLDIR=C:\\M\\*ProductVersion=2.0"},
@@ -164,7 +192,13 @@ TEST(PropertySource, AsksForTheDataOncePerCall) {
 
 TEST(ReadRegText, BoundsValuesWithAndWithoutTerminator) {
     const plat::RegRoot hklm = plat::RegRoot::LocalMachine;
-    struct Case { const char* what; uint32_t type; std::string bytes; bool ok; const char* text; } cases[] = {
+    struct Case {
+        const char* what;
+        uint32_t type;
+        std::string bytes;
+        bool ok;
+        const char* text;
+    } cases[] = {
         {"terminated text", plat::kRegSz, std::string("ABC\0", 4), true, "ABC"},
         {"unterminated text", plat::kRegSz, "ABC", true, "ABC"},
         {"text filling the buffer with its terminator", plat::kRegSz, std::string(7, 'x') + '\0', true, "xxxxxxx"},
@@ -206,15 +240,25 @@ TEST(Text, WalksDoubleByteCharactersWhole) {
     m.code_page(932);
     EXPECT_FALSE(rov::TextEqualNoCase("\x82\x61", "\x82\x41")) << "a trail byte was folded";
     EXPECT_TRUE(rov::TextEqualNoCase("ab\x82\x61", "AB\x82\x61"));
-    EXPECT_EQ(rov::TextFind("\x95" "Bin", "Bin"), nullptr) << "matched inside a character";
-    const char both[] = "\x95" "BinBin";
+    EXPECT_EQ(rov::TextFind("\x95"
+                            "Bin",
+                            "Bin"),
+              nullptr)
+        << "matched inside a character";
+    const char both[] =
+        "\x95"
+        "BinBin";
     EXPECT_EQ(rov::TextFind(both, "Bin"), both + 4);
     const char path[] = "C:\\\x95\\x";
     EXPECT_EQ(rov::TextFindLast(path, '\\'), path + 2) << "a trail byte taken for a backslash";
     char upper[] = "a\x82\x61z";
     rov::TextUpper(upper);
     EXPECT_STREQ(upper, "A\x82\x61Z");
-    EXPECT_FALSE(rov::TextEndsWithNoCase("\x82" "MSIEXEC.EXE", "MSIEXEC.EXE")) << "suffix began on a trail byte";
+    EXPECT_FALSE(
+        rov::TextEndsWithNoCase("\x82"
+                                "MSIEXEC.EXE",
+                                "MSIEXEC.EXE"))
+        << "suffix began on a trail byte";
     EXPECT_TRUE(rov::TextEndsWithNoCase("\x82\x61msiexec.exe", "MSIEXEC.EXE"));
     EXPECT_EQ(rov::TextFitLength("\x82\x61\x82\x61", 3), 2u) << "a character was split";
     EXPECT_EQ(rov::TextFitLength("ab", 5), 2u);
@@ -244,22 +288,52 @@ TEST(Text, CopiesAndAppendsWithinCapacity) {
 // Folder values are used only when they name their place by themselves.
 TEST(IsAbsoluteFolder, TakesDrivesAndUncSharesOnly) {
     sim::Machine m;
-    struct Case { const char* folder; bool absolute; } cases[] = {
-        {"C:\\", true}, {"c:\\Program Files\\Presvia\\", true}, {"Z:\\x", true},
-        {"\\\\server\\share\\", true}, {"\\\\server\\share", true}, {"\\\\s\\h\\dir\\", true},
-        {"", false}, {"Presvia\\", false}, {".\\Presvia\\", false}, {"..\\Presvia\\", false},
-        {"C:", false}, {"C:Presvia\\", false}, {"\\Presvia\\", false}, {"C:/Presvia/", false},
-        {"1:\\x\\", false}, {":\\x\\", false},
-        {"\\\\", false}, {"\\\\\\\\", false}, {"\\\\server", false}, {"\\\\server\\", false},
-        {"\\\\server\\\\share\\", false}, {"\\\\\\share\\", false},
-        {"\\\\?\\C:\\x\\", false}, {"\\\\.\\pipe\\x\\", false}, {"//server/share/", false},
+    struct Case {
+        const char* folder;
+        bool absolute;
+    } cases[] = {
+        {"C:\\", true},
+        {"c:\\Program Files\\Presvia\\", true},
+        {"Z:\\x", true},
+        {"\\\\server\\share\\", true},
+        {"\\\\server\\share", true},
+        {"\\\\s\\h\\dir\\", true},
+        {"", false},
+        {"Presvia\\", false},
+        {".\\Presvia\\", false},
+        {"..\\Presvia\\", false},
+        {"C:", false},
+        {"C:Presvia\\", false},
+        {"\\Presvia\\", false},
+        {"C:/Presvia/", false},
+        {"1:\\x\\", false},
+        {":\\x\\", false},
+        {"\\\\", false},
+        {"\\\\\\\\", false},
+        {"\\\\server", false},
+        {"\\\\server\\", false},
+        {"\\\\server\\\\share\\", false},
+        {"\\\\\\share\\", false},
+        {"\\\\?\\C:\\x\\", false},
+        {"\\\\.\\pipe\\x\\", false},
+        {"//server/share/", false},
         // Dot parts lead out of the folder the text seems to name; Win32 reads
         // a slash as a backslash, so "\\?/" and "\\./" are the device prefixes.
-        {"C:\\Prod\\..\\Windows\\", false}, {"C:\\Prod\\.\\", false}, {"C:\\..\\", false},
-        {"C:\\Prod\\..", false}, {"\\\\server\\share\\..\\x\\", false}, {"\\\\server\\share\\.", false},
-        {"\\\\?/C:\\x\\", false}, {"\\\\./GLOBALROOT\\Device\\x\\", false}, {"\\\\?\\C:/x\\", false},
-        {"\\\\.\\/x\\", false}, {"C:\\Prod/Bin\\", false}, {"C:\\Prod\\/", false},
-        {"C:\\Prod..\\x\\", true}, {"C:\\.Prod\\", true}, {"C:\\Prod\\\\Bin\\", true},
+        {"C:\\Prod\\..\\Windows\\", false},
+        {"C:\\Prod\\.\\", false},
+        {"C:\\..\\", false},
+        {"C:\\Prod\\..", false},
+        {"\\\\server\\share\\..\\x\\", false},
+        {"\\\\server\\share\\.", false},
+        {"\\\\?/C:\\x\\", false},
+        {"\\\\./GLOBALROOT\\Device\\x\\", false},
+        {"\\\\?\\C:/x\\", false},
+        {"\\\\.\\/x\\", false},
+        {"C:\\Prod/Bin\\", false},
+        {"C:\\Prod\\/", false},
+        {"C:\\Prod..\\x\\", true},
+        {"C:\\.Prod\\", true},
+        {"C:\\Prod\\\\Bin\\", true},
     };
     for (const Case& c : cases) EXPECT_EQ(rov::IsAbsoluteFolder(c.folder), c.absolute) << "\"" << c.folder << "\"";
     EXPECT_FALSE(rov::IsAbsoluteFolder(nullptr));
@@ -275,10 +349,19 @@ TEST(IsAbsoluteFolder, TakesDrivesAndUncSharesOnly) {
 // "C:\Product" + "Projects\" is a sibling of the folder, not inside it.
 TEST(IsAppendableFolder, TakesAbsoluteFoldersEndingInABackslash) {
     sim::Machine m;
-    struct Case { const char* folder; bool appendable; } cases[] = {
-        {"C:\\", true}, {"C:\\Product\\", true}, {"\\\\server\\share\\", true},
-        {"C:\\Product", false}, {"\\\\server\\share", false}, {"C:", false}, {"Product\\", false},
-        {"", false}, {"C:\\Product/", false},
+    struct Case {
+        const char* folder;
+        bool appendable;
+    } cases[] = {
+        {"C:\\", true},
+        {"C:\\Product\\", true},
+        {"\\\\server\\share\\", true},
+        {"C:\\Product", false},
+        {"\\\\server\\share", false},
+        {"C:", false},
+        {"Product\\", false},
+        {"", false},
+        {"C:\\Product/", false},
     };
     for (const Case& c : cases) EXPECT_EQ(rov::IsAppendableFolder(c.folder), c.appendable) << "\"" << c.folder << "\"";
     EXPECT_FALSE(rov::IsAppendableFolder(nullptr));

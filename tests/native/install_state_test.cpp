@@ -35,7 +35,9 @@ TEST(InstallState, MarquelAsksTheSecondCodeOnlyWhenTheFirstIsMissing) {
 }
 
 TEST(InstallState, NoApplicationNoQuery) {
-    struct Case { const char* application; } cases[] = {{""}, {"CLA_ZOLVIK"}, {"CLA_MARQUEL_PLAYER"}};
+    struct Case {
+        const char* application;
+    } cases[] = {{""}, {"CLA_ZOLVIK"}, {"CLA_MARQUEL_PLAYER"}};
     for (const Case& c : cases) {
         sim::Machine m;
         m.property("QKAPPLICATION", c.application);
@@ -85,7 +87,8 @@ TEST(InstallState, FeatureTextsReachTheInstallerUnchanged) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     m.feature(cat::kProductCode[cat::VX2], "Core", 3);
     EXPECT_EQ(VANTYXFeatureCheck(lower.c_str(), "Core"), 1);
-    EXPECT_EQ(VANTYXFeatureCheck(cat::kProductCode[cat::VX2], "core"), 0) << "feature names are the installer's to compare";
+    EXPECT_EQ(VANTYXFeatureCheck(cat::kProductCode[cat::VX2], "core"), 0)
+        << "feature names are the installer's to compare";
 }
 
 }  // namespace

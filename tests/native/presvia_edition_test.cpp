@@ -116,8 +116,11 @@ TEST(DiscId, DoubledSeparatorOfTheSecondPatternFindsTheFolder) {
 
 TEST(DiscId, NameCutAtTheLastDotAndUpperCased) {
     sim::Machine m;
-    struct Case { const char* name; const char* id; } cases[] = {
-        {"DiscIdW.txt", "DISCIDW"}, {"discidcq.txt", "DISCIDCQ"}, {"DiscIdW", "DISCIDW"},
+    struct Case {
+        const char* name;
+        const char* id;
+    } cases[] = {
+        {"DiscIdW.txt", "DISCIDW"},   {"discidcq.txt", "DISCIDCQ"},     {"DiscIdW", "DISCIDW"},
         {"DiscId.W.txt", "DISCID.W"}, {"DiscId\xe9.txt", "DISCID\xc9"}, {".txt", ""},
     };
     for (const Case& c : cases) {

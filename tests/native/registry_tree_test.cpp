@@ -20,7 +20,12 @@ plat::RegKey Open(const char* path, uint32_t access) {
 
 TEST(RegistryHandle, EachOperationNeedsItsRight) {
     enum Operation { Query, Set, Enumerate, Create };
-    struct Case { const char* what; Operation operation; uint32_t access; uint32_t result; } cases[] = {
+    struct Case {
+        const char* what;
+        Operation operation;
+        uint32_t access;
+        uint32_t result;
+    } cases[] = {
         {"query, read", Query, plat::kKeyRead, plat::kErrSuccess},
         {"query, write only", Query, plat::kKeyWrite, plat::kErrAccessDenied},
         {"query, delete only", Query, plat::kKeyDelete, plat::kErrAccessDenied},
@@ -45,7 +50,9 @@ TEST(RegistryHandle, EachOperationNeedsItsRight) {
                 if (result == plat::kErrFileNotFound) result = plat::kErrSuccess;  // the right was there
                 break;
             }
-            case Set: result = plat::SetValue(key, "V", plat::kRegSz, "x", 2); break;
+            case Set:
+                result = plat::SetValue(key, "V", plat::kRegSz, "x", 2);
+                break;
             case Enumerate: {
                 char name[plat::kMaxKeyName];
                 result = plat::EnumSubKey(key, 0, name, sizeof(name));

@@ -34,7 +34,10 @@ TEST(SetFontFlag, DeletesItsContextOnEitherFinding) {
 }
 
 TEST(CheckInternetConnection, AsksForTheMakerSiteOnlyWhenConnected) {
-    struct Case { bool connected; std::vector<std::string> calls; } cases[] = {
+    struct Case {
+        bool connected;
+        std::vector<std::string> calls;
+    } cases[] = {
         {true, {"InternetGetConnectedState", kCheck}},
         {false, {"InternetGetConnectedState"}},
     };

@@ -74,7 +74,8 @@ void Stage(const scn::Machine& machine, sim::Machine& m) {
     m.platform_id = machine.platform_id;
     m.deferred = machine.deferred;
     if (machine.installer_library == scn::InstallerLibrary::Missing) m.libraries.erase("msi.dll");
-    if (machine.installer_library == scn::InstallerLibrary::LacksExport) m.libraries["msi.dll"].erase("MsiQueryProductStateA");
+    if (machine.installer_library == scn::InstallerLibrary::LacksExport)
+        m.libraries["msi.dll"].erase("MsiQueryProductStateA");
 }
 
 int32_t Invoke(const scn::Call& call, sim::Machine& m, const char** text) {

@@ -131,9 +131,7 @@ void RunAndCheck(const scn::Scenario& s, const std::vector<std::string>& missing
 
 class Scenario : public ::testing::TestWithParam<scn::Scenario> {};
 
-TEST_P(Scenario, GivesItsFindingsAndReleasesEverything) {
-    RunAndCheck(GetParam(), {}, nullptr);
-}
+TEST_P(Scenario, GivesItsFindingsAndReleasesEverything) { RunAndCheck(GetParam(), {}, nullptr); }
 
 // A machine without the installer, version or Internet library still loads the
 // library: an entry that does not use the missing ones finds the same.

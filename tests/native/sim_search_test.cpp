@@ -20,12 +20,18 @@ bool Found(const std::string& pattern) {
 
 TEST(SimSearch, WildcardsMatchByCharacter) {
     sim::Machine m;
-    m.code_page(932).file("C:\\src\\DiscIdW.txt").file("C:\\src\\\x83\x5C" "a.txt");
-    struct Case { const char* pattern; bool found; };
+    m.code_page(932)
+        .file("C:\\src\\DiscIdW.txt")
+        .file(
+            "C:\\src\\\x83\x5C"
+            "a.txt");
+    struct Case {
+        const char* pattern;
+        bool found;
+    };
     const Case cases[] = {
-        {"discid?.TXT", true}, {"DiscId*.txt", true}, {"*W*", true}, {"*", true},
-        {"DiscId?", false},    {"D*Z*", false},
-        {"?a.txt", true},  // a double-byte character whose trail byte is a backslash is one character
+        {"discid?.TXT", true}, {"DiscId*.txt", true}, {"*W*", true},    {"*", true},
+        {"DiscId?", false},    {"D*Z*", false},       {"?a.txt", true},  // a double-byte character whose trail byte is a backslash is one character
     };
     for (const Case& c : cases) EXPECT_EQ(Found(std::string("C:\\src\\") + c.pattern), c.found) << c.pattern;
 }

@@ -21,9 +21,9 @@ using Owner = sim::FileNode::Owner;
 
 const uint32_t kDir = plat::kAttrDirectory;
 
-const std::string kProduct = "C:\\Prod";           // the product folder, the user's to change
-const std::string kDecoy = "C:\\Windows\\Decoy";   // system files, laid out as below the product folder
-const std::string kMoved = "C:\\Data\\Prod";       // where an administrator's junction leads
+const std::string kProduct = "C:\\Prod";          // the product folder, the user's to change
+const std::string kDecoy = "C:\\Windows\\Decoy";  // system files, laid out as below the product folder
+const std::string kMoved = "C:\\Data\\Prod";      // where an administrator's junction leads
 
 // One entry: the parts from the product folder to what it changes, how the
 // machine names the product folder to it, and whether the change was made.
@@ -58,21 +58,32 @@ std::vector<Target> Targets() {
     for (const std::string& part : Split(cat::kProfileFile[0])) profile.push_back(part);
     auto hidden = [](const sim::FileNode* n, uint64_t) { return n != nullptr && (n->attributes & plat::kAttrHidden); };
     return {
-        {"_HideProjectDirectories@4", {"Projects", "Alpha"}, false, kDir | plat::kAttrReadOnly,
+        {"_HideProjectDirectories@4",
+         {"Projects", "Alpha"},
+         false,
+         kDir | plat::kAttrReadOnly,
          [](sim::Machine& m, const std::string& folder) { m.property("INSTALLDIR", folder + "\\"); },
          [](sim::Machine& m) { HideProjectDirectories(m.session()); },
          [](const sim::FileNode* n, uint64_t) { return n != nullptr && n->attributes == (kDir | plat::kAttrHidden); }},
-        {"_HidePVElementsDirectories@4", {"Content", "Pictures", "Pop Ups", "Pop Up Elements"}, false, kDir,
+        {"_HidePVElementsDirectories@4",
+         {"Content", "Pictures", "Pop Ups", "Pop Up Elements"},
+         false,
+         kDir,
          [](sim::Machine& m, const std::string& folder) {
              m.text_value(plat::RegRoot::LocalMachine, cat::kZolvikKey, "InstallDir", folder + "\\");
          },
-         [](sim::Machine& m) { HidePVElementsDirectories(m.session()); }, hidden},
-        {"_HideElementDirectories@4", {"Content", "Virtual Sets", cat::kVirtualSet[0], "Elements"}, false, kDir,
+         [](sim::Machine& m) { HidePVElementsDirectories(m.session()); },
+         hidden},
+        {"_HideElementDirectories@4",
+         {"Content", "Virtual Sets", cat::kVirtualSet[0], "Elements"},
+         false,
+         kDir,
          [](sim::Machine& m, const std::string& folder) {
              m.property("ProductCode", cat::kProductCode[cat::VX_K1]);
              m.text_value(plat::RegRoot::LocalMachine, cat::kVantyxKeyKey, "InstallDir", folder + "\\");
          },
-         [](sim::Machine& m) { HideElementDirectories(m.session()); }, hidden},
+         [](sim::Machine& m) { HideElementDirectories(m.session()); },
+         hidden},
         {"_ModifyFileTime@4", profile, true, plat::kAttrArchive | plat::kAttrReadOnly,
          [](sim::Machine& m, const std::string& folder) {
              m.text_value(plat::RegRoot::LocalMachine, cat::kPresviaKey, "InstallDir", folder);
@@ -81,7 +92,10 @@ std::vector<Target> Targets() {
          [](const sim::FileNode* n, uint64_t now) {
              return n != nullptr && n->write_time == now && n->attributes == plat::kAttrNormal;
          }},
-        {"_RemoveBinFile@4", {"Bin", "inst", "PVBin.msi"}, true, plat::kAttrArchive | plat::kAttrReadOnly,
+        {"_RemoveBinFile@4",
+         {"Bin", "inst", "PVBin.msi"},
+         true,
+         plat::kAttrArchive | plat::kAttrReadOnly,
          [](sim::Machine& m, const std::string& folder) { m.property("INSTALLDIR", folder + "\\"); },
          [](sim::Machine& m) { RemoveBinFile(m.session()); },
          [](const sim::FileNode* n, uint64_t) { return n == nullptr; }},
@@ -113,7 +127,7 @@ using Seen = std::map<std::string, std::pair<uint32_t, uint64_t>>;
 Seen Snapshot(const sim::Machine& m, const std::string& folder) {
     Seen seen;
     std::function<void(const sim::FileNode&, const std::string&)> visit = [&](const sim::FileNode& n,
-                                                                             const std::string& path) {
+                                                                              const std::string& path) {
         seen[path] = {n.attributes, n.write_time};
         for (const auto& child : n.children) visit(*child, path + "\\" + child->name);
     };
@@ -171,7 +185,8 @@ TEST(SystemChanges, AUsersLinkPlantedBeforeTheCallLeadsNowhere) {
             const auto before = Snapshot(m, kDecoy);
             ASSERT_TRUE(PlantUsersLink(m, t, at));
             t.call(m);
-            EXPECT_EQ(FirstChange(before, Snapshot(m, kDecoy)), "") << t.entry << ": link at " << Along(kProduct, t, at);
+            EXPECT_EQ(FirstChange(before, Snapshot(m, kDecoy)), "")
+                << t.entry << ": link at " << Along(kProduct, t, at);
             EXPECT_EQ(m.open_handles(), 0) << t.entry;
         }
     }

@@ -18,7 +18,8 @@ uint32_t StampOf(sim::Machine& m) {
     EXPECT_EQ(v.type, plat::kRegDword);
     EXPECT_EQ(v.data.size(), 4u);
     uint32_t n = 0;
-    for (size_t i = 0; i < v.data.size() && i < 4; ++i) n |= static_cast<uint32_t>(static_cast<unsigned char>(v.data[i])) << (8 * i);
+    for (size_t i = 0; i < v.data.size() && i < 4; ++i)
+        n |= static_cast<uint32_t>(static_cast<unsigned char>(v.data[i])) << (8 * i);
     return n;
 }
 

@@ -46,9 +46,12 @@ TEST(VersionChecks, Vantyx2InstalledAsksNothingElse) {
 // The single-character test on texts the Wine tier cannot stage (the real
 // installer always answers four numbers).
 TEST(CheckAppVersion, ReadsSingleCharactersOfTheText) {
-    struct Case { const char* text; bool plus; } cases[] = {
-        {"2", true}, {"1", false}, {"1.", false}, {"1.6", true}, {"1x7", true}, {"1.5.6", false},
-        {"", false}, {"16", false}, {"21.0", true}, {" 2.0", false},
+    struct Case {
+        const char* text;
+        bool plus;
+    } cases[] = {
+        {"2", true},      {"1", false}, {"1.", false}, {"1.6", true},  {"1x7", true},
+        {"1.5.6", false}, {"", false},  {"16", false}, {"21.0", true}, {" 2.0", false},
     };
     for (const Case& c : cases) {
         sim::Machine m;
@@ -72,10 +75,14 @@ TEST(CheckAppVersion, VersionTextThatDoesNotFitIsNoVersion) {
 TEST(CheckAppVersion, BinFoundOnACharacterBoundary) {
     sim::Machine m;
     m.code_page(932);
-    std::string dir = "C:\\X\x95" "Bin\\Bin";
+    std::string dir =
+        "C:\\X\x95"
+        "Bin\\Bin";
     m.text_value(HKLM, kPresviaKey, "AppDir", dir).versioned_file(dir + "\\Presvia.exe", sim::Version("2.0.0.0"));
     CheckAppVersion(m.session());
-    EXPECT_EQ(m.property("QKInstallDir"), "C:\\X\x95" "Bin\\");
+    EXPECT_EQ(m.property("QKInstallDir"),
+              "C:\\X\x95"
+              "Bin\\");
     EXPECT_EQ(m.property("QKPVVersion6Plus"), "1");
 }
 

@@ -23,8 +23,8 @@ TEST(WebPages, PresviaProductsAreAskedInOrderUntilOneIsInstalled) {
     sim::Machine kastel;
     kastel.product(cat::PV_L2A, 5).product(cat::PV_L1A, 5).product(cat::PV_L3C, 5);
     ViewNewPVUserInfo(kastel.session());
-    EXPECT_EQ(kastel.product_queries, Codes({cat::PV_L6A, cat::PV_L6B, cat::PV_X1, cat::PV_L5, cat::PV_L4,
-                                             cat::PV_L3A, cat::PV_L3B, cat::PV_L2A}));
+    EXPECT_EQ(kastel.product_queries, Codes({cat::PV_L6A, cat::PV_L6B, cat::PV_X1, cat::PV_L5, cat::PV_L4, cat::PV_L3A,
+                                             cat::PV_L3B, cat::PV_L2A}));
 }
 
 }  // namespace

@@ -57,7 +57,11 @@ std::vector<Scenario> ApplicationScenarios() {
 
     // QKAPPLICATION picks the one window to close, whatever its letter case;
     // the others are neither looked for nor asked.
-    struct Pick { const char* name; const char* app; std::optional<size_t> closes; };
+    struct Pick {
+        const char* name;
+        const char* app;
+        std::optional<size_t> closes;
+    };
     const Pick picks[] = {
         {"presvia", "CLA_PRESVIA", kPresviaWindow},
         {"presvia_lower_case", "cla_Presvia", kPresviaWindow},
@@ -103,8 +107,8 @@ std::vector<Scenario> ApplicationScenarios() {
 
     Machine vantyx;
     vantyx.windows = {{ClassOf(cat::WC_MARQUEL), u"Marquel"}, {ClassOf(cat::WC_VANTYX), u"VANTYX"}};
-    s.push_back(Closing("vantyx_patch_closes_vantyx_only", vantyx, vantyx_patch, 0, {{0, true, 0}, {1, false, 1}},
-                        1, 2));
+    s.push_back(
+        Closing("vantyx_patch_closes_vantyx_only", vantyx, vantyx_patch, 0, {{0, true, 0}, {1, false, 1}}, 1, 2));
     // Two windows of the Vantyx class: only the first found is asked.
     Machine two;
     two.windows = {{ClassOf(cat::WC_VANTYX), u"VANTYX"}, {ClassOf(cat::WC_VANTYX), u"VANTYX 2", true}};
@@ -121,7 +125,11 @@ std::vector<Scenario> ApplicationScenarios() {
         Closing("holtrun_patch_window_ignores_request", ignores, holtrun_patch, 1, {{0, true, 1}}, 30, 31);
     stays_open.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
     s.push_back(stays_open);
-    struct Title { const char* name; std::u16string title; bool found; };
+    struct Title {
+        const char* name;
+        std::u16string title;
+        bool found;
+    };
     const Title titles[] = {
         {"document_title", u"Report.hpj - Holtrun", true},
         {"mark_inside", u"x - Holtrun [read only]", true},
@@ -137,12 +145,16 @@ std::vector<Scenario> ApplicationScenarios() {
         if (t.found) sc.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
         s.push_back(sc);
     }
-    struct Refusal { const char* name; int32_t answer; };
+    struct Refusal {
+        const char* name;
+        int32_t answer;
+    };
     const Refusal refusals[] = {{"cancel", plat::kIdCancel}, {"escape", kPressEscape}, {"close_box", kCloseBox}};
     for (const Refusal& r : refusals) {
         Machine refuse = holtrun;
         refuse.message_box_answers = {r.answer};
-        Scenario refused = Closing(std::string("holtrun_patch_") + r.name, refuse, holtrun_patch, -1, {{0, true, 0}}, 0, 0);
+        Scenario refused =
+            Closing(std::string("holtrun_patch_") + r.name, refuse, holtrun_patch, -1, {{0, true, 0}}, 0, 0);
         refused.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
         s.push_back(refused);
     }
@@ -165,14 +177,19 @@ std::vector<Scenario> ApplicationScenarios() {
     Machine hung_other = holtrun;
     hung_other.windows.insert(hung_other.windows.begin(),
                               Window{"RovendalOtherClass", u"Stuck - Other", false, {}, true});
-    Scenario passed_over = Closing("holtrun_patch_hung_window_without_mark_passed_over", hung_other, holtrun_patch,
-                                   1, {{0, true, 0}, {1, false, 1}}, 1, 2);
+    Scenario passed_over = Closing("holtrun_patch_hung_window_without_mark_passed_over", hung_other, holtrun_patch, 1,
+                                   {{0, true, 0}, {1, false, 1}}, 1, 2);
     passed_over.expect.message_boxes = {{kPatchPrompt, kPatchName, plat::kMbOkCancel}};
     s.push_back(passed_over);
 
     // The installer service: idle below 2 installer processes on NT, below 1 elsewhere.
     const char kNt[] = "nt", kOther[] = "other";
-    struct Idle { const char* family; uint32_t platform; std::vector<Process> processes; size_t polls; };
+    struct Idle {
+        const char* family;
+        uint32_t platform;
+        std::vector<Process> processes;
+        size_t polls;
+    };
     const Idle idle[] = {
         {kNt, 2, {}, 0},
         {kNt, 2, {{"msiexec.exe"}}, 0},
@@ -184,13 +201,18 @@ std::vector<Scenario> ApplicationScenarios() {
         Machine m;
         m.platform_id = c.platform;
         m.processes = c.processes;
-        s.push_back(Waiting(std::string("installer_idle_") + c.family + "_" + std::to_string(c.processes.size()) +
-                                "_installers",
-                            m, 1, c.polls));
+        s.push_back(Waiting(
+            std::string("installer_idle_") + c.family + "_" + std::to_string(c.processes.size()) + "_installers", m, 1,
+            c.polls));
     }
     // Only the last 11 characters count, without regard to case: one busy
     // process on a system outside NT keeps the wait going for one poll.
-    struct Name { const char* name; const char* exe; bool counts; const char* wine_skip; };
+    struct Name {
+        const char* name;
+        const char* exe;
+        bool counts;
+        const char* wine_skip;
+    };
     const Name names[] = {
         {"lower_case", "msiexec.exe", true, ""},
         {"upper_case", "MSIEXEC.EXE", true, ""},

@@ -57,15 +57,17 @@ std::vector<Scenario> CleanupScenarios() {
         const std::string other = profiles + "LiveStreamingProfiles\\Other.rpx";
         Machine m;
         m.values = {Text(HKLM, cat::kPresviaKey, "InstallDir", kPresvia)};
-        m.files = {{first, "", "", plat::kAttrReadOnly | kArchive}, {third, "", "", plat::kAttrHidden | kArchive}, {other}};
+        m.files = {
+            {first, "", "", plat::kAttrReadOnly | kArchive}, {third, "", "", plat::kAttrHidden | kArchive}, {other}};
         std::vector<FileAfter> after = {{first, kNormal, true}, {third, kNormal, true}, {other, kArchive, false}};
         for (unsigned i : {1u, 3u, 4u}) after.push_back({profiles + cat::kProfileFile[i], kGone});
         s.push_back(Leaves("stamp_profiles_present_ones", m, modify, Files(after)));
 
         Machine no_key = m;
         no_key.values.clear();
-        s.push_back(Leaves("stamp_profiles_no_presvia_key", no_key, modify,
-                           Files({{first, plat::kAttrReadOnly | kArchive, false}, {third, plat::kAttrHidden | kArchive, false}})));
+        s.push_back(Leaves(
+            "stamp_profiles_no_presvia_key", no_key, modify,
+            Files({{first, plat::kAttrReadOnly | kArchive, false}, {third, plat::kAttrHidden | kArchive, false}})));
 
         // A file held open elsewhere cannot be opened: its attributes are
         // normal already, its time stays.
@@ -137,11 +139,14 @@ std::vector<Scenario> CleanupScenarios() {
                                   {Shortcuts(bob, "Holtrun Express"), kArchive},
                                   {bob + "\\Local Settings\\Application Data\\keyboard shortcuts.txt", kArchive}});
         untouched.result = 0;
-        struct Refused { const char* name; std::optional<std::string> arg; };
+        struct Refused {
+            const char* name;
+            std::optional<std::string> arg;
+        };
         const Refused refused[] = {
-            {"null", std::nullopt},          {"empty", std::string()},
-            {"parent", std::string("..")},   {"climbing", std::string("..\\Holtrun Express")},
-            {"slash", std::string("x/..")},  {"drive", std::string("C:Holtrun")},
+            {"null", std::nullopt},         {"empty", std::string()},
+            {"parent", std::string("..")},  {"climbing", std::string("..\\Holtrun Express")},
+            {"slash", std::string("x/..")}, {"drive", std::string("C:Holtrun")},
         };
         for (const Refused& r : refused) {
             s.push_back(Leaves(std::string("shortcuts_refused_name_") + r.name, m, call(r.arg), untouched));
@@ -184,12 +189,13 @@ std::vector<Scenario> CleanupScenarios() {
         const std::string real = quenrow + "Holtrun\\keyboard shortcuts.txt";
         const std::string elsewhere = kStage + "Elsewhere";
         const std::string carols = Shortcuts(carol, "Holtrun");
-        const std::vector<File> vista = {{real}, {carols},
+        const std::vector<File> vista = {{real},
+                                         {carols},
                                          Junction(bob + "\\Local Settings\\", local, true),
                                          Junction(local + "\\Application Data\\", local, true)};
         struct Case {
             const char* name;
-            std::vector<File> planted;    // staged after Vista's layout
+            std::vector<File> planted;     // staged after Vista's layout
             std::vector<FileAfter> after;  // besides Carol's file, always deleted
         };
         const std::string hoard = alice + "\\Hoard\\Holtrun\\keyboard shortcuts.txt";
@@ -206,14 +212,17 @@ std::vector<Scenario> CleanupScenarios() {
             // "Local Settings" leads into the profile, but AppData there leads out.
             {"junction_inside_then_out", {{away}, Junction(bob + "\\AppData\\", elsewhere)}, {{away, kArchive}}},
             // The file itself a link to a file elsewhere: link and file stay.
-            {"file_linked_out", {{precious}, SymbolicLink(real, precious)},
+            {"file_linked_out",
+             {{precious}, SymbolicLink(real, precious)},
              {{precious, kArchive}, {real, kArchive | plat::kAttrReparsePoint}}},
             // Relative links are taken from their own folder.
             {"relative_link_inside", {{roaming}, SymbolicLink(quenrow, "..\\Roaming\\Quenrow")}, {{roaming, kGone}}},
-            {"relative_link_climbing_out", {{outside}, SymbolicLink(quenrow, "..\\..\\..\\..\\Elsewhere")},
+            {"relative_link_climbing_out",
+             {{outside}, SymbolicLink(quenrow, "..\\..\\..\\..\\Elsewhere")},
              {{outside, kArchive}}},
             // A profile folder that is itself a link (Vista's "All Users") leads elsewhere.
-            {"profile_folder_linked_out", {{shared}, SymbolicLink(kUsers + "All Users\\", kStage + "ProgramData")},
+            {"profile_folder_linked_out",
+             {{shared}, SymbolicLink(kUsers + "All Users\\", kStage + "ProgramData")},
              {{shared, kArchive}}},
         };
         for (const Case& c : cases) {
@@ -224,8 +233,8 @@ std::vector<Scenario> CleanupScenarios() {
             Expect e = Files(c.after);
             e.files.push_back({carols, kGone});
             e.result = 0;
-            s.push_back(Leaves(std::string("shortcuts_") + c.name, m, {"_DeleteHoltrunKeyboardShortcuts@4", {"Holtrun"}},
-                               e));
+            s.push_back(
+                Leaves(std::string("shortcuts_") + c.name, m, {"_DeleteHoltrunKeyboardShortcuts@4", {"Holtrun"}}, e));
         }
     }
 
@@ -249,11 +258,14 @@ std::vector<Scenario> CleanupScenarios() {
         // and without UI (2, /qn) nobody could answer it and the installation
         // would wait for ever; a level that is unset or does not read as one
         // of those asks nobody either. The property alone tells the package.
-        struct UiLevel { const char* name; const char* value; bool box; };
+        struct UiLevel {
+            const char* name;
+            const char* value;
+            bool box;
+        };
         const UiLevel levels[] = {
-            {"full_ui", "5", true},           {"reduced_ui", "4", true},
-            {"basic_ui", "3", false},         {"silent", "2", false},
-            {"no_ui_level", "", false},       {"ui_level_unreadable", "5555555555555", false},
+            {"full_ui", "5", true}, {"reduced_ui", "4", true},  {"basic_ui", "3", false},
+            {"silent", "2", false}, {"no_ui_level", "", false}, {"ui_level_unreadable", "5555555555555", false},
         };
         for (const UiLevel& level : levels) {
             Machine held = m;
@@ -266,10 +278,10 @@ std::vector<Scenario> CleanupScenarios() {
 
         Machine fixed = m;
         fixed.files[0].attributes_fixed = true;
-        s.push_back(Leaves("cached_package_attributes_fixed", fixed, remove,
-                           Files({{package, plat::kAttrReadOnly | plat::kAttrHidden | plat::kAttrSystem}},
-                                 {{"QKPVBinExists", ""}}),
-                           "only the simulated machine refuses an attribute change"));
+        s.push_back(Leaves(
+            "cached_package_attributes_fixed", fixed, remove,
+            Files({{package, plat::kAttrReadOnly | plat::kAttrHidden | plat::kAttrSystem}}, {{"QKPVBinExists", ""}}),
+            "only the simulated machine refuses an attribute change"));
 
         // The longest installation folder that still fits: the message names
         // every character of the path.
@@ -338,7 +350,8 @@ std::vector<Scenario> CleanupScenarios() {
     }
 
     Expect defrag;
-    defrag.shell_calls = {{std::string("open"), std::string(kSystemFolder) + "dfrg.msc", std::nullopt, std::nullopt, 1}};
+    defrag.shell_calls = {
+        {std::string("open"), std::string(kSystemFolder) + "dfrg.msc", std::nullopt, std::nullopt, 1}};
     s.push_back(Leaves("defragmenter_opened", {}, {"_RunDefrag@4", {}}, defrag));
     return s;
 }

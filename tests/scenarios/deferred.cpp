@@ -132,9 +132,10 @@ std::vector<DataEntry> DataEntries() {
         const std::string shell = "PowerPoint.Show.12\\shell";
         const std::string folder = "C:\\Program Files\\Quenrow\\Marquel\\";
         const std::string open = "\"" + folder + "Bin\\Launcher.exe\" /lh<exe=Marquel.exe> /lh<ver=1.0.0> /lh<cls=" +
-                                 cat::kWindowClassName[cat::WC_MARQUEL] + "> \"/lh<path=" + folder +
-                                 "Bin\\>\" \"%1\"";
-        DataEntry d{"shell_verbs", "_PowerPointShellExtInstall@4", {},
+                                 cat::kWindowClassName[cat::WC_MARQUEL] + "> \"/lh<path=" + folder + "Bin\\>\" \"%1\"";
+        DataEntry d{"shell_verbs",
+                    "_PowerPointShellExtInstall@4",
+                    {},
                     {{"INSTALLDIR", folder}, {"ProductVersion", "1.0.0"}},
                     {{"INSTALLDIR", "C:\\Elsewhere\\"}, {"ProductVersion", "9.9.9"}}};
         d.machine.keys = {{HKCR, shell}};
@@ -145,10 +146,14 @@ std::vector<DataEntry> DataEntries() {
     }
     {
         const std::string apps = "SOFTWARE\\Wise Solutions\\WiseUpdate\\Apps\\";
-        DataEntry d{"last_check", "_SetWiseUpdateLastCheck@4", {}, {{"QKAPPLICATION", "CLA_MARQUEL"}},
+        DataEntry d{"last_check",
+                    "_SetWiseUpdateLastCheck@4",
+                    {},
+                    {{"QKAPPLICATION", "CLA_MARQUEL"}},
                     {{"QKAPPLICATION", "CLA_ZOLVIK"}}};
         d.machine.keys = {{HKLM, apps + "Marquel"}, {HKLM, apps + "Zolvik"}};
-        d.done.values = {ClockAfter(HKLM, apps + "Marquel", "LastCheck"), AbsentAfter(HKLM, apps + "Zolvik", "LastCheck")};
+        d.done.values = {ClockAfter(HKLM, apps + "Marquel", "LastCheck"),
+                         AbsentAfter(HKLM, apps + "Zolvik", "LastCheck")};
         d.untouched.values = {AbsentAfter(HKLM, apps + "Marquel", "LastCheck"),
                               AbsentAfter(HKLM, apps + "Zolvik", "LastCheck")};
         out.push_back(d);
@@ -183,7 +188,10 @@ std::vector<Scenario> DeferredScenarios() {
         // Data that names the entry but is not exactly its fields, each once,
         // within its capacity: no value, even where the properties could be read.
         const std::string name = FindEntry(d.entry)->name;
-        struct Bad { const char* what; std::string data; };
+        struct Bad {
+            const char* what;
+            std::string data;
+        };
         std::vector<Bad> bad = {
             {"field_missing", name},
             {"field_unknown", data + "*QKOTHER=1"},

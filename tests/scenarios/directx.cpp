@@ -27,13 +27,14 @@ std::vector<Scenario> DirectXScenarios() {
     std::vector<Scenario> s;
 
     // Only 9.0c or later sets QKDirectX: the d3d9.dll revision decides the letter.
-    struct D3d9 { const char* name; const char* version; const char* qk_directx; } d3d9[] = {
-        {"dx9_revision_900", "4.9.0.900", ""},
-        {"dx9a_revision_901", "4.9.0.901", ""},
-        {"dx9b_revision_902", "4.9.0.902", ""},
-        {"dx9c_revision_903", "4.9.0.903", "9"},
-        {"dx9c_revision_904", "4.9.0.904", "9"},
-        {"dx9c_major5_revision_2180", "5.3.2600.2180", "9"},
+    struct D3d9 {
+        const char* name;
+        const char* version;
+        const char* qk_directx;
+    } d3d9[] = {
+        {"dx9_revision_900", "4.9.0.900", ""},   {"dx9a_revision_901", "4.9.0.901", ""},
+        {"dx9b_revision_902", "4.9.0.902", ""},  {"dx9c_revision_903", "4.9.0.903", "9"},
+        {"dx9c_revision_904", "4.9.0.904", "9"}, {"dx9c_major5_revision_2180", "5.3.2600.2180", "9"},
     };
     for (const D3d9& c : d3d9) {
         s.push_back(Installed9(c.name, Files({{"d3d9.dll", std::string(c.version)}}), c.qk_directx));

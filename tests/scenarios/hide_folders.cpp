@@ -81,8 +81,8 @@ std::vector<Scenario> HideFolderScenarios() {
         Machine m;
         m.values = {Text(HKLM, cat::kZolvikKey, "InstallDir", zolvik)};
         m.files = {{zolvik + kZolvikPopUps, "", "", kDir | kReadOnly}};
-        s.push_back(Hides("hide_popups", m, "_HidePVElementsDirectories@4",
-                          {{zolvik + kZolvikPopUps, kDir | kHidden}}));
+        s.push_back(
+            Hides("hide_popups", m, "_HidePVElementsDirectories@4", {{zolvik + kZolvikPopUps, kDir | kHidden}}));
 
         Machine no_key;
         no_key.files = {{zolvik + kZolvikPopUps}};
@@ -128,7 +128,8 @@ std::vector<Scenario> HideFolderScenarios() {
         m.properties = {{"ProductCode", code}};
         m.values = {Text(HKLM, r.key, r.value, content)};
         // A decoy where the other values would point.
-        if (std::string(r.value) != "InstallDir") m.values.push_back(Text(HKLM, r.key, "InstallDir", kStage + "Decoy\\"));
+        if (std::string(r.value) != "InstallDir")
+            m.values.push_back(Text(HKLM, r.key, "InstallDir", kStage + "Decoy\\"));
         std::vector<FileAfter> after;
         for (unsigned position : kRunEnds) {
             m.files.push_back({Elements(sets, position, r.samples)});
@@ -176,8 +177,8 @@ std::vector<Scenario> HideFolderScenarios() {
 
         Machine no_key = m;
         no_key.values.clear();
-        s.push_back(Hides("hide_elements_no_key", no_key, "_HideElementDirectories@4",
-                          {{Elements(sets, 4, false), kDir}}));
+        s.push_back(
+            Hides("hide_elements_no_key", no_key, "_HideElementDirectories@4", {{Elements(sets, 4, false), kDir}}));
 
         // Sets folder fits, the candidates do not: a candidate cut at the
         // path limit would name the "Element" folder, which stays as it is.
@@ -190,8 +191,8 @@ std::vector<Scenario> HideFolderScenarios() {
         long_base.properties = {{"ProductCode", Code(cat::VX_K1)}};
         long_base.values = {Text(HKLM, cat::kVantyxKeyKey, "InstallDir", long_content)};
         long_base.files = {{cut + "\\"}};
-        s.push_back(Hides("hide_elements_long_content_folder", long_base, "_HideElementDirectories@4",
-                          {{cut + "\\", kDir}}));
+        s.push_back(
+            Hides("hide_elements_long_content_folder", long_base, "_HideElementDirectories@4", {{cut + "\\", kDir}}));
     }
 
     // Only an absolute folder value is hidden below; any other changes nothing,

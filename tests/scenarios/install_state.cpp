@@ -21,16 +21,15 @@ std::vector<Scenario> InstallStateScenarios() {
     s.push_back(CA("vantyx_advertised", Machine().product(cat::VX_K1, plat::kStateAdvertised).key(HKLM, kVantyxKey),
                    "_GetVantyxInstallState@4", {{"QKVERSION", ""}}));
     s.push_back(CA("vantyx_without_key", {{Installed(cat::VX_K1)}}, "_GetVantyxInstallState@4", {{"QKVERSION", ""}}));
-    s.push_back(CA("vantyx_key_refuses_write",
-                   Machine().product(cat::VX_K1).key(HKLM, kVantyxKey, true),
+    s.push_back(CA("vantyx_key_refuses_write", Machine().product(cat::VX_K1).key(HKLM, kVantyxKey, true),
                    "_GetVantyxInstallState@4", {{"QKVERSION", ""}}));
 
     // Marquel for scripts.
     s.push_back(PlainCall("marquel_a", {{Installed(cat::MQ_A)}}, "_GetMarquelInstallState@0", {}, 1));
     s.push_back(PlainCall("marquel_b_other_user", {{Installed(cat::MQ_B, plat::kStateAbsent)}},
-                      "_GetMarquelInstallState@0", {}, 1));
+                          "_GetMarquelInstallState@0", {}, 1));
     s.push_back(PlainCall("marquel_advertised", {{Installed(cat::MQ_A, plat::kStateAdvertised)}},
-                      "_GetMarquelInstallState@0", {}, 0));
+                          "_GetMarquelInstallState@0", {}, 0));
     s.push_back(PlainCall("marquel_none", {}, "_GetMarquelInstallState@0", {}, 0));
 
     // The product chosen by QKAPPLICATION.
@@ -42,8 +41,8 @@ std::vector<Scenario> InstallStateScenarios() {
     s.push_back(CA("product_holtrun_hd", Machine().product(cat::HR_HD).property("QKAPPLICATION", "Cla_Holtrun_HD"),
                    "_GetProductInstallState@4", {{"QK_INSTALLED", "1"}}));
     s.push_back(CA("product_plain_holtrun_is_not_hd",
-                   Machine().product(cat::HR_HD).property("QKAPPLICATION", "CLA_HOLTRUN"),
-                   "_GetProductInstallState@4", {{"QK_INSTALLED", ""}}));
+                   Machine().product(cat::HR_HD).property("QKAPPLICATION", "CLA_HOLTRUN"), "_GetProductInstallState@4",
+                   {{"QK_INSTALLED", ""}}));
     s.push_back(CA("product_advertised",
                    Machine().product(cat::MQ_C, plat::kStateAdvertised).property("QKAPPLICATION", "CLA_MARQUEL"),
                    "_GetProductInstallState@4", {{"QK_INSTALLED", ""}}));
@@ -75,7 +74,7 @@ std::vector<Scenario> InstallStateScenarios() {
     // Kastel 1.3: installed only without the other Kastel release.
     s.push_back(PlainCall("kastel_1_3_alone", {{Installed(cat::PV_L2A)}}, "_IsPVKastel_1_3_Installed@0", {}, 1));
     s.push_back(PlainCall("kastel_both", {{Installed(cat::PV_L2A), Installed(cat::PV_L2B)}},
-                      "_IsPVKastel_1_3_Installed@0", {}, 0));
+                          "_IsPVKastel_1_3_Installed@0", {}, 0));
     s.push_back(PlainCall("kastel_other_alone", {{Installed(cat::PV_L2B)}}, "_IsPVKastel_1_3_Installed@0", {}, 0));
     s.push_back(PlainCall("kastel_neither", {}, "_IsPVKastel_1_3_Installed@0", {}, 0));
 
@@ -88,21 +87,20 @@ std::vector<Scenario> InstallStateScenarios() {
     s.push_back(CA("packs_demo2_other_user",
                    Machine().product(cat::PV_DEMO2, plat::kStateAbsent).property("QKAPPLICATION", "CLA_PRESVIA"),
                    "_GetExistProductPacks@4", {{"QKHAS_PVDEMO", ""}, {"QKHAS_PV2DEMO", "YES"}}));
-    s.push_back(CA("packs_other_application",
-                   Machine().product(cat::PV_DEMO1).property("QKAPPLICATION", "CLA_MARQUEL"),
+    s.push_back(CA("packs_other_application", Machine().product(cat::PV_DEMO1).property("QKAPPLICATION", "CLA_MARQUEL"),
                    "_GetExistProductPacks@4", {{"QKHAS_PVDEMO", ""}, {"QKHAS_PV2DEMO", ""}}));
 
     // One feature of a product: only "local" counts.
     const std::string vx = Code(cat::VX2);
     s.push_back(PlainCall("feature_local", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateLocal}}},
-                      "_VANTYXFeatureCheck@8", {vx, std::string("Core")}, 1));
+                          "_VANTYXFeatureCheck@8", {vx, std::string("Core")}, 1));
     s.push_back(PlainCall("feature_source", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateSource}}},
-                      "_VANTYXFeatureCheck@8", {vx, std::string("Core")}, 0));
+                          "_VANTYXFeatureCheck@8", {vx, std::string("Core")}, 0));
     s.push_back(PlainCall("feature_unknown_name", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateLocal}}},
-                      "_VANTYXFeatureCheck@8", {vx, std::string("Other")}, 0));
+                          "_VANTYXFeatureCheck@8", {vx, std::string("Other")}, 0));
     s.push_back(PlainCall("feature_unknown_product", {}, "_VANTYXFeatureCheck@8", {vx, std::string("Core")}, 0));
     s.push_back(PlainCall("feature_null_name", {{Installed(cat::VX2)}, {{vx, "Core", plat::kStateLocal}}},
-                      "_VANTYXFeatureCheck@8", {vx, std::nullopt}, 0));
+                          "_VANTYXFeatureCheck@8", {vx, std::nullopt}, 0));
     s.push_back(PlainCall("feature_empty_code", {}, "_VANTYXFeatureCheck@8", {std::string(), std::string("Core")}, 0));
     return s;
 }

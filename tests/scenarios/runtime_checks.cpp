@@ -23,14 +23,21 @@ std::vector<Scenario> RuntimeCheckScenarios() {
     std::vector<Scenario> s;
 
     // .NET 1.1: "Install" must read as the number 1. A stale "Installed" is removed.
-    struct DotNet { const char* name; std::vector<RegValue> values; std::vector<RegKey> keys; bool installed; };
+    struct DotNet {
+        const char* name;
+        std::vector<RegValue> values;
+        std::vector<RegKey> keys;
+        bool installed;
+    };
     const DotNet dotnet[] = {
         {"number_1", {Number(HKLM, kDotNetKey, "Install", 1)}, {}, true},
         {"number_0", {Number(HKLM, kDotNetKey, "Install", 0)}, {}, false},
         {"number_2", {Number(HKLM, kDotNetKey, "Install", 2)}, {}, false},
         {"text_1", {Text(HKLM, kDotNetKey, "Install", "1")}, {}, false},
-        {"eight_bytes", {RegValue{HKLM, kDotNetKey, "Install", plat::kRegBinary, std::string("\1\0\0\0\0\0\0\0", 8)}},
-         {}, false},
+        {"eight_bytes",
+         {RegValue{HKLM, kDotNetKey, "Install", plat::kRegBinary, std::string("\1\0\0\0\0\0\0\0", 8)}},
+         {},
+         false},
         {"key_without_value", {}, {{HKLM, kDotNetKey}}, false},
         {"no_key", {}, {}, false},
     };
@@ -44,7 +51,12 @@ std::vector<Scenario> RuntimeCheckScenarios() {
     }
 
     // LARGEFONTS: exactly 120 across and down. A stale "1" is removed.
-    struct Density { const char* name; Display display; const char* large_fonts; const char* wine_skip; };
+    struct Density {
+        const char* name;
+        Display display;
+        const char* large_fonts;
+        const char* wine_skip;
+    };
     const Density densities[] = {
         {"96", {96, 96}, "", ""},
         {"120", {120, 120}, "1", ""},
@@ -55,17 +67,27 @@ std::vector<Scenario> RuntimeCheckScenarios() {
         Machine m;
         m.display = c.display;
         m.properties = {{"LARGEFONTS", "1"}};
-        s.push_back(CA(std::string("font_flag_") + c.name, m, "_SetFontFlag@4", {{"LARGEFONTS", c.large_fonts}},
-                       c.wine_skip));
+        s.push_back(
+            CA(std::string("font_flag_") + c.name, m, "_SetFontFlag@4", {{"LARGEFONTS", c.large_fonts}}, c.wine_skip));
     }
 
     // QKINTERNET: always written by the check, "1" only when the maker's site answers.
     const char kOnlySimulated[] = "only the simulated Internet library raises on request";
-    struct Net { const char* name; Network network; const char* check; const char* connect; const char* wine_skip; };
+    struct Net {
+        const char* name;
+        Network network;
+        const char* check;
+        const char* connect;
+        const char* wine_skip;
+    };
     const Net nets[] = {
         {"site_answers", {true, true}, "1", "1", ""},
         {"site_silent", {true, false}, "0", "0", ""},
-        {"offline", {false, true}, "0", "0", "Wine reports a connection unless the whole session runs without a network"},
+        {"offline",
+         {false, true},
+         "0",
+         "0",
+         "Wine reports a connection unless the whole session runs without a network"},
         {"raise_in_connected_state", {true, true, false, Network::InConnectedState}, "0", "0", kOnlySimulated},
         {"raise_in_check", {true, true, false, Network::InCheckConnection}, "0", "0", kOnlySimulated},
         // A fault while opening leaves no handle: untouched; one while closing comes after the finding.
@@ -91,8 +113,8 @@ std::vector<Scenario> RuntimeCheckScenarios() {
     folders.folders = {{0x1C, kLocalAppData}, {0x05, kDocuments}, {0x26, kProgramFiles}};
     const std::string local = kLocalAppData;
     s.push_back(Folder("user_dir_local_appdata", folders, "_GetUserAppDir@4", {std::string("LOCAL_APPDATA")}, local));
-    s.push_back(Folder("user_dir_personal", folders, "_GetUserAppDir@4", {std::string("PERSONAL")},
-                       std::string(kDocuments)));
+    s.push_back(
+        Folder("user_dir_personal", folders, "_GetUserAppDir@4", {std::string("PERSONAL")}, std::string(kDocuments)));
     for (const char* name : {"local_appdata", "Personal", "APPDATA", "LOCAL_APPDATA ", ""}) {
         std::string test = std::string("user_dir_not_a_name_") + (name[0] ? name : "empty");
         for (char& ch : test) {

@@ -115,8 +115,8 @@ struct Display {
 
 // The Internet as the Internet library sees it.
 struct Network {
-    bool connected;     // InternetGetConnectedState answers yes
-    bool site_answers;  // the maker's site (cat::kMakerSite) accepts a connection
+    bool connected;           // InternetGetConnectedState answers yes
+    bool site_answers;        // the maker's site (cat::kMakerSite) accepts a connection
     bool open_fails = false;  // InternetOpenA gives no handle
     // An access violation raised inside the library's connected-state query,
     // connection check, handle opening or closing (only the simulated machine
@@ -155,9 +155,7 @@ inline bool IsExplorer(const std::string& file) {
 
 // The program-files folder the shell gives a program of this build's width on
 // 64-bit Windows, where both Wine tiers run: a 32-bit program has its own.
-inline const char* ProgramFilesFolder() {
-    return sizeof(void*) == 4 ? "C:\\Program Files (x86)" : "C:\\Program Files";
-}
+inline const char* ProgramFilesFolder() { return sizeof(void*) == 4 ? "C:\\Program Files (x86)" : "C:\\Program Files"; }
 
 // A top-level window of the desktop, in the system's order (first listed,
 // first found). It closes on a close request unless it ignores it; it may
@@ -193,14 +191,14 @@ struct Machine {
     std::vector<RegValue> values;
     std::vector<File> files;
     std::vector<SystemFile> system_files;
-    std::optional<Display> display;       // unset: the machine's default
-    std::optional<Network> network;       // unset: no connection
-    std::vector<SpecialFolder> folders;   // special folders not listed are unknown to the shell
+    std::optional<Display> display;            // unset: the machine's default
+    std::optional<Network> network;            // unset: no connection
+    std::vector<SpecialFolder> folders;        // special folders not listed are unknown to the shell
     std::vector<int32_t> message_box_answers;  // the user's answers, in order (IDOK once they run out)
     std::vector<Window> windows;
-    std::vector<Process> processes;                  // besides those of the system itself
-    bool process_list_fails = false;                 // no process snapshot can be taken
-    uint32_t platform_id = 2;                        // the version query's platform: 2 is the NT family
+    std::vector<Process> processes;   // besides those of the system itself
+    bool process_list_fails = false;  // no process snapshot can be taken
+    uint32_t platform_id = 2;         // the version query's platform: 2 is the NT family
     InstallerLibrary installer_library = InstallerLibrary::Present;
     // The entry runs as a deferred action does on Windows: it can read only
     // CustomActionData, ProductCode and UserSID, write no property and show no
@@ -257,9 +255,9 @@ struct KeyAfter {
 struct ValueAfter {
     plat::RegRoot root;
     std::string key;
-    std::string name;                  // "" is the default value
-    std::optional<uint32_t> type;      // nullopt: the value must be absent
-    std::string bytes;                 // as stored, terminator included for texts
+    std::string name;              // "" is the default value
+    std::optional<uint32_t> type;  // nullopt: the value must be absent
+    std::string bytes;             // as stored, terminator included for texts
     // A REG_DWORD of the clock's seconds since 1970-01-01 UTC when the entry ran
     // (bytes unused): exact on the simulated clock, within a few seconds of the
     // real clock under Wine.
@@ -301,13 +299,13 @@ struct Call {
 };
 
 struct Expect {
-    std::optional<int32_t> result;    // for plain entries (16-bit results compared on their low 16 bits)
-    std::vector<Property> properties; // final values; "" means unset
-    std::optional<std::string> text;  // for text results: the text handed back
-    bool null_text = false;           // for text results: a null pointer handed back
-    std::vector<KeyAfter> keys;       // keys that must (or must not) be there afterwards
-    std::vector<ValueAfter> values;   // values that must be there exactly (or be absent)
-    std::vector<FileAfter> files;     // attributes of files and folders afterwards
+    std::optional<int32_t> result;     // for plain entries (16-bit results compared on their low 16 bits)
+    std::vector<Property> properties;  // final values; "" means unset
+    std::optional<std::string> text;   // for text results: the text handed back
+    bool null_text = false;            // for text results: a null pointer handed back
+    std::vector<KeyAfter> keys;        // keys that must (or must not) be there afterwards
+    std::vector<ValueAfter> values;    // values that must be there exactly (or be absent)
+    std::vector<FileAfter> files;      // attributes of files and folders afterwards
     // Every shell call and message box of the call, in order: an empty list means none.
     std::vector<ShellCall> shell_calls;
     std::vector<MessageBox> message_boxes;
@@ -345,8 +343,7 @@ inline Machine& Machine::text_value(plat::RegRoot root, const std::string& key, 
                                     const std::string& text) {
     return value(Text(root, key, name, text));
 }
-inline Machine& Machine::number_value(plat::RegRoot root, const std::string& key, const std::string& name,
-                                      uint32_t n) {
+inline Machine& Machine::number_value(plat::RegRoot root, const std::string& key, const std::string& name, uint32_t n) {
     return value(Number(root, key, name, n));
 }
 
@@ -457,10 +454,10 @@ std::vector<Scenario> DeferredScenarios();
 
 // Every table, for runners that take them all.
 inline std::vector<std::vector<Scenario> (*)()> AllScenarioTables() {
-    return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios, &VersionCheckScenarios,
-            &DirectXScenarios,      &RuntimeCheckScenarios,   &ShellVerbScenarios,
-            &UpdateClientScenarios, &WebPageScenarios,        &ApplicationScenarios,
-            &HideFolderScenarios,   &CleanupScenarios,        &DeferredScenarios};
+    return {&InstallStateScenarios, &PresviaEditionScenarios, &DiscIdScenarios,     &VersionCheckScenarios,
+            &DirectXScenarios,      &RuntimeCheckScenarios,   &ShellVerbScenarios,  &UpdateClientScenarios,
+            &WebPageScenarios,      &ApplicationScenarios,    &HideFolderScenarios, &CleanupScenarios,
+            &DeferredScenarios};
 }
 
 // Every scenario of every table, in table order.

@@ -15,8 +15,8 @@ const char kVersion[] = "1.0.0";  // the test packages' own ProductVersion
 std::string Shell(int version) { return "PowerPoint.Show." + std::to_string(version) + "\\shell"; }
 
 std::string OpenCommand(const std::string& folder, const std::string& version) {
-    return "\"" + folder + "Bin\\Launcher.exe\" /lh<exe=Marquel.exe> /lh<ver=" + version + "> /lh<cls=" +
-           cat::kWindowClassName[cat::WC_MARQUEL] + "> \"/lh<path=" + folder + "Bin\\>\" \"%1\"";
+    return "\"" + folder + "Bin\\Launcher.exe\" /lh<exe=Marquel.exe> /lh<ver=" + version +
+           "> /lh<cls=" + cat::kWindowClassName[cat::WC_MARQUEL] + "> \"/lh<path=" + folder + "Bin\\>\" \"%1\"";
 }
 
 // The four entries of both verbs below one shell key, as the install leaves them.
@@ -97,8 +97,8 @@ std::vector<Scenario> ShellVerbScenarios() {
                        Verbs(shell12, kFolder, kVersion), {}));
     // Blanks, &, % and letters of the code page are an ordinary folder.
     const std::string odd = "C:\\Program Files\\R&D 100% Pr\xE9sentation\\";
-    s.push_back(Leaves("shell_verbs_folder_with_ampersand_percent_accent", Installing({{HKCR, shell12}}, odd),
-                       kInstall, Verbs(shell12, odd, kVersion), {}));
+    s.push_back(Leaves("shell_verbs_folder_with_ampersand_percent_accent", Installing({{HKCR, shell12}}, odd), kInstall,
+                       Verbs(shell12, odd, kVersion), {}));
 
     // ProductVersion is read into 32 characters: 31 fit, 32 do not.
     const std::string v31(31, '7'), v32(32, '7');
@@ -106,7 +106,11 @@ std::vector<Scenario> ShellVerbScenarios() {
                        Verbs(shell12, kFolder, v31), {}));
 
     // Nothing at all is written, the shell key staying as it was.
-    struct Refused { const char* name; std::string folder; std::string version; };
+    struct Refused {
+        const char* name;
+        std::string folder;
+        std::string version;
+    };
     const Refused refused[] = {
         {"version_of_32", kFolder, v32},
         {"no_installdir", "", kVersion},
@@ -122,10 +126,9 @@ std::vector<Scenario> ShellVerbScenarios() {
         {"folder_at_the_path_limit", std::string(FolderOfLength(260), 0, 259), kVersion},
     };
     for (const Refused& c : refused) {
-        s.push_back(Leaves(std::string("shell_verbs_refused_") + c.name,
-                           Installing({{HKCR, shell12}}, c.folder, c.version), kInstall, {},
-                           {There(shell12), Gone(shell12 + "\\Open with Marquel"),
-                            Gone(shell12 + "\\Run in Marquel")}));
+        s.push_back(Leaves(
+            std::string("shell_verbs_refused_") + c.name, Installing({{HKCR, shell12}}, c.folder, c.version), kInstall,
+            {}, {There(shell12), Gone(shell12 + "\\Open with Marquel"), Gone(shell12 + "\\Run in Marquel")}));
     }
     // A 64-character folder makes an open command of 252: it fits, the run command
     // does not. A 61-character one makes a run command of exactly 259.

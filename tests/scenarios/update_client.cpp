@@ -41,7 +41,11 @@ std::vector<Scenario> UpdateClientScenarios() {
     std::vector<Scenario> s;
 
     // Each identifier, in a letter case of its own, stamps its application's key.
-    struct Row { const char* name; const char* id; const char* app; };
+    struct Row {
+        const char* name;
+        const char* id;
+        const char* app;
+    };
     const Row rows[] = {
         {"presvia", "CLA_PRESVIA", "Presvia Bin Files"},
         {"zolvik", "cla_zolvik", "Zolvik"},
@@ -55,10 +59,9 @@ std::vector<Scenario> UpdateClientScenarios() {
     };
     for (const Row& r : rows) {
         // Marquel's key beside the player's shows the longer name is not taken for the shorter.
-        s.push_back(Leaves(std::string("last_check_id_") + r.name, WithKeys({r.app, "Marquel"}, r.id),
-                           Call{kLastCheck, {}},
-                           {Stamped(r.app), std::string(r.app) == "Marquel" ? Stamped("Marquel")
-                                                                           : NotStamped("Marquel")}));
+        s.push_back(
+            Leaves(std::string("last_check_id_") + r.name, WithKeys({r.app, "Marquel"}, r.id), Call{kLastCheck, {}},
+                   {Stamped(r.app), std::string(r.app) == "Marquel" ? Stamped("Marquel") : NotStamped("Marquel")}));
     }
 
     // Anything else selects nothing.
@@ -91,12 +94,12 @@ std::vector<Scenario> UpdateClientScenarios() {
     // The Marquel entry needs no identifier.
     s.push_back(Leaves("last_check_marquel", WithKeys({"Marquel", "Marquel Player"}), Call{kMarquel, {}},
                        {Stamped("Marquel"), NotStamped("Marquel Player")}));
-    s.push_back(Leaves("last_check_marquel_no_key", WithKeys({}), Call{kMarquel, {}}, {},
-                       {{HKLM, App("Marquel"), false}}));
+    s.push_back(
+        Leaves("last_check_marquel_no_key", WithKeys({}), Call{kMarquel, {}}, {}, {{HKLM, App("Marquel"), false}}));
 
     // The script's path is used as given, below HKEY_LOCAL_MACHINE.
-    s.push_back(Leaves("last_check_script_path", WithKeys({"Holtrun"}), Call{kScript, {App("Holtrun")}},
-                       {Stamped("Holtrun")}));
+    s.push_back(
+        Leaves("last_check_script_path", WithKeys({"Holtrun"}), Call{kScript, {App("Holtrun")}}, {Stamped("Holtrun")}));
     s.push_back(Leaves("last_check_script_any_key", Machine().key(HKLM, "SOFTWARE\\Rovendal Test"),
                        Call{kScript, {"software\\rovendal test"}},
                        {ClockAfter(HKLM, "SOFTWARE\\Rovendal Test", "LastCheck")}));
@@ -105,8 +108,8 @@ std::vector<Scenario> UpdateClientScenarios() {
     // No path, or an empty one, would name the machine's root key: nothing is written.
     s.push_back(Leaves("last_check_script_null", WithKeys({}), Call{kScript, {std::nullopt}},
                        {AbsentAfter(HKLM, "", "LastCheck")}));
-    s.push_back(Leaves("last_check_script_empty", WithKeys({}), Call{kScript, {""}},
-                       {AbsentAfter(HKLM, "", "LastCheck")}));
+    s.push_back(
+        Leaves("last_check_script_empty", WithKeys({}), Call{kScript, {""}}, {AbsentAfter(HKLM, "", "LastCheck")}));
 
     // The theme pack's settings: both values, over whatever was there.
     const std::string url = std::string(cat::kUpdateHost) + "/downloads/PV2/patches/1577/update.txt";

@@ -77,8 +77,8 @@ std::vector<Scenario> VersionCheckScenarios() {
     };
     for (const Pv2& c : pv2_cases) {
         Machine m = Presvia(c.product, c.file);
-        s.push_back(CA(std::string("pv2_") + c.name, m, pv2,
-                       {{"QKUPDATEBIN", c.update_bin}, {"QKPatchFirst", c.patch_first}}));
+        s.push_back(
+            CA(std::string("pv2_") + c.name, m, pv2, {{"QKUPDATEBIN", c.update_bin}, {"QKPatchFirst", c.patch_first}}));
         s.push_back(Plain(std::string("pv2_wse_") + c.name, m, pv2_wse, c.wse));
     }
 
@@ -90,19 +90,19 @@ std::vector<Scenario> VersionCheckScenarios() {
     };
     std::vector<NoVersion> no_version = {
         {"no_resource", Presvia(""), ""},
-        {"no_program",
-         Machine().text_value(HKLM, kPresviaKey, "AppDir", kPresviaDir).file(File{kPresviaDir + "\\"}), ""},
+        {"no_program", Machine().text_value(HKLM, kPresviaKey, "AppDir", kPresviaDir).file(File{kPresviaDir + "\\"}),
+         ""},
         {"no_key", Machine().file(File{kPresviaExe, "2.0.1500.0"}), ""},
         {"no_app_dir", Machine().key(HKLM, kPresviaKey).file(File{kPresviaExe, "2.0.1500.0"}), ""},
-        {"program_is_a_folder", Machine().text_value(HKLM, kPresviaKey, "AppDir", kPresviaDir)
-                                         .file(File{kPresviaExe + "\\"}), ""},
+        {"program_is_a_folder",
+         Machine().text_value(HKLM, kPresviaKey, "AppDir", kPresviaDir).file(File{kPresviaExe + "\\"}), ""},
         {"app_dir_with_trailing_backslash",  // the separator doubles: still the same file
          Machine().text_value(HKLM, kPresviaKey, "AppDir", kPresviaDir + "\\").file(File{kPresviaExe, "2.0.1500.0"}),
          ""},
     };
     for (NoVersion& c : no_version) {
-        s.push_back(CA(std::string("pv2_") + c.name, c.machine, pv2, {{"QKUPDATEBIN", ""}, {"QKPatchFirst", ""}},
-                       c.wine_skip));
+        s.push_back(
+            CA(std::string("pv2_") + c.name, c.machine, pv2, {{"QKUPDATEBIN", ""}, {"QKPatchFirst", ""}}, c.wine_skip));
         s.push_back(Plain(std::string("pv2_wse_") + c.name, c.machine, pv2_wse, 0, c.wine_skip));
     }
     // ...except that the doubled separator above does find the program.
@@ -119,8 +119,8 @@ std::vector<Scenario> VersionCheckScenarios() {
     }
     {
         std::string dir = TooLongFolder(std::string(kStageRoot) + "Presvia\\");
-        Machine m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir)
-                             .file(File{dir + "\\Presvia.exe", "2.0.1500.0"});
+        Machine m =
+            Machine().text_value(HKLM, kPresviaKey, "AppDir", dir).file(File{dir + "\\Presvia.exe", "2.0.1500.0"});
         s.push_back(CA("pv2_app_dir_too_long_for_program", m, pv2, {{"QKUPDATEBIN", ""}, {"QKPatchFirst", ""}}));
         s.push_back(Plain("pv2_wse_app_dir_too_long_for_program", m, pv2_wse, 0));
     }
@@ -162,8 +162,8 @@ std::vector<Scenario> VersionCheckScenarios() {
     s.back().machine.files = {{kVantyxDir + "bin\\vantyx.EXE", "2.0.2230.0"}};
     {
         std::string dir = TooLongFolder(std::string(kStageRoot) + "Vantyx\\") + "\\";
-        Machine m = Machine().text_value(HKLM, kVantyxKey, "InstallDir", dir)
-                             .file(File{dir + "Bin\\VANTYX.exe", "2.0.2230.0"});
+        Machine m =
+            Machine().text_value(HKLM, kVantyxKey, "InstallDir", dir).file(File{dir + "Bin\\VANTYX.exe", "2.0.2230.0"});
         s.push_back(CA("vantyx_install_dir_too_long_for_program", m, vx, {{"QK_ALLOW_DIR", ""}}));
     }
 
@@ -175,9 +175,9 @@ std::vector<Scenario> VersionCheckScenarios() {
         const char* file;
         const char* plus;
     } app_cases[] = {
-        {"1_6", "1.6.0.0", "1"},    {"1_7", "1.7.3.1", "1"},   {"1_65", "1.65.0.0", "1"}, {"1_79", "1.79.0.0", "1"},
-        {"2_0", "2.0.1574.0", "1"}, {"2_9", "2.9.0.0", "1"},   {"20_1", "20.1.0.0", "1"}, {"1_5", "1.5.0.0", ""},
-        {"1_8", "1.8.0.0", ""},     {"1_0", "1.0.6.7", ""},    {"10_6", "10.6.0.0", ""},  {"3_0", "3.0.0.0", ""},
+        {"1_6", "1.6.0.0", "1"},    {"1_7", "1.7.3.1", "1"}, {"1_65", "1.65.0.0", "1"}, {"1_79", "1.79.0.0", "1"},
+        {"2_0", "2.0.1574.0", "1"}, {"2_9", "2.9.0.0", "1"}, {"20_1", "20.1.0.0", "1"}, {"1_5", "1.5.0.0", ""},
+        {"1_8", "1.8.0.0", ""},     {"1_0", "1.0.6.7", ""},  {"10_6", "10.6.0.0", ""},  {"3_0", "3.0.0.0", ""},
         {"0_6", "0.6.0.0", ""},
     };
     for (const App& c : app_cases) {
@@ -187,8 +187,8 @@ std::vector<Scenario> VersionCheckScenarios() {
     // The file version decides here, not the product version.
     s.push_back(CA("app_version_file_1_5_product_2_0", Presvia("2.0.0.0", "1.5.0.0"), app,
                    {{"QKInstallDir", install_dir}, {"QKPVVersion6Plus", ""}}));
-    s.push_back(CA("app_version_no_resource", Presvia(""), app, {{"QKInstallDir", install_dir},
-                                                                 {"QKPVVersion6Plus", ""}}));
+    s.push_back(
+        CA("app_version_no_resource", Presvia(""), app, {{"QKInstallDir", install_dir}, {"QKPVVersion6Plus", ""}}));
     s.push_back(CA("app_version_no_program", Machine().text_value(HKLM, kPresviaKey, "AppDir", kPresviaDir), app,
                    {{"QKInstallDir", install_dir}, {"QKPVVersion6Plus", ""}}));
     s.push_back(CA("app_version_no_key", Machine().file(File{kPresviaExe, "2.0.0.0"}), app,
@@ -199,8 +199,7 @@ std::vector<Scenario> VersionCheckScenarios() {
     // the whole folder either way.
     {
         std::string dir = std::string(kStageRoot) + "Presvia";
-        Machine m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir)
-                             .file(File{dir + "\\Presvia.exe", "2.0.0.0"});
+        Machine m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir).file(File{dir + "\\Presvia.exe", "2.0.0.0"});
         s.push_back(CA("app_version_folder_without_bin", m, app, {{"QKInstallDir", ""}, {"QKPVVersion6Plus", "1"}}));
         dir = std::string(kStageRoot) + "Presvia\\bin";
         m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir).file(File{dir + "\\Presvia.exe", "1.7.0.0"});
@@ -215,13 +214,12 @@ std::vector<Scenario> VersionCheckScenarios() {
     }
     {
         std::string dir = TooLongFolder(std::string(kStageRoot) + "Presvia\\Bin\\");
-        Machine m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir)
-                             .file(File{dir + "\\Presvia.exe", "2.0.0.0"});
+        Machine m = Machine().text_value(HKLM, kPresviaKey, "AppDir", dir).file(File{dir + "\\Presvia.exe", "2.0.0.0"});
         s.push_back(CA("app_version_app_dir_too_long_for_program", m, app,
                        {{"QKInstallDir", install_dir}, {"QKPVVersion6Plus", ""}}));
         m.values = {Text(HKLM, kPresviaKey, "AppDir", std::string(kStageRoot) + "Bin" + std::string(300, 'x'))};
-        s.push_back(CA("app_version_app_dir_too_long_for_buffer", m, app,
-                       {{"QKInstallDir", ""}, {"QKPVVersion6Plus", ""}}));
+        s.push_back(
+            CA("app_version_app_dir_too_long_for_buffer", m, app, {{"QKInstallDir", ""}, {"QKPVVersion6Plus", ""}}));
     }
 
     // The video standard: "PAL" exactly.
@@ -237,8 +235,8 @@ std::vector<Scenario> VersionCheckScenarios() {
                    {{"QKPRODUCT", ""}}));
     s.push_back(CA("pal_no_value", Machine().key(HKLM, kVantyxKey), pal, {{"QKPRODUCT", ""}}));
     s.push_back(CA("pal_no_key", {}, pal, {{"QKPRODUCT", ""}}));
-    s.push_back(CA("pal_ntsc_keeps_earlier", Jack(Text(HKLM, kVantyxKey, "JackMode", "NTSC")), pal,
-                   {{"QKPRODUCT", "PAL"}}));
+    s.push_back(
+        CA("pal_ntsc_keeps_earlier", Jack(Text(HKLM, kVantyxKey, "JackMode", "NTSC")), pal, {{"QKPRODUCT", "PAL"}}));
     s.back().machine.properties.push_back({"QKPRODUCT", "PAL"});
     return s;
 }

@@ -10,7 +10,9 @@ std::string Maker(const char* path) { return std::string(cat::kMakerSite) + path
 std::string Distributor(const char* path) { return std::string(cat::kDistributorSite) + path; }
 
 // The address is the document: the handler of web addresses gets it.
-ShellCall AsDocument(const std::string& address) { return {std::string("open"), address, std::nullopt, std::nullopt, 1}; }
+ShellCall AsDocument(const std::string& address) {
+    return {std::string("open"), address, std::nullopt, std::nullopt, 1};
+}
 // The Windows folder's explorer.exe with the address as its only parameter.
 ShellCall ThroughExplorer(const std::string& address) {
     return {std::string("open"), Explorer(), address, std::nullopt, 1};
@@ -37,16 +39,29 @@ std::vector<Scenario> WebPageScenarios() {
     const std::string kastel = Maker("/pvnewuserkastel/");
     const std::string lira = Maker("/pvnewuserlira/");
     const std::string distributor_kastel = Distributor("/products/pv/pvnewuserkastel/");
-    struct Row { cat::Product product; const std::string& address; };
+    struct Row {
+        cat::Product product;
+        const std::string& address;
+    };
     const Row rows[] = {
-        {cat::PV_L6A, pv2},    {cat::PV_L6B, pv2},    {cat::PV_X1, pv2},     {cat::PV_L5, pv2},
-        {cat::PV_L4, pv2},     {cat::PV_L3A, merido}, {cat::PV_L3B, merido}, {cat::PV_L2A, kastel},
-        {cat::PV_L2B, kastel}, {cat::PV_L1A, lira},   {cat::PV_L1B, lira},   {cat::PV_L2C, distributor_kastel},
-        {cat::PV_X2, distributor_kastel},             {cat::PV_L3C, distributor_kastel},
+        {cat::PV_L6A, pv2},
+        {cat::PV_L6B, pv2},
+        {cat::PV_X1, pv2},
+        {cat::PV_L5, pv2},
+        {cat::PV_L4, pv2},
+        {cat::PV_L3A, merido},
+        {cat::PV_L3B, merido},
+        {cat::PV_L2A, kastel},
+        {cat::PV_L2B, kastel},
+        {cat::PV_L1A, lira},
+        {cat::PV_L1B, lira},
+        {cat::PV_L2C, distributor_kastel},
+        {cat::PV_X2, distributor_kastel},
+        {cat::PV_L3C, distributor_kastel},
     };
     for (const Row& r : rows) {
-        s.push_back(Opens(std::string("pv_page_") + cat::kProductLabel[r.product], {{Installed(r.product)}},
-                          kPresvia, {AsDocument(r.address)}));
+        s.push_back(Opens(std::string("pv_page_") + cat::kProductLabel[r.product], {{Installed(r.product)}}, kPresvia,
+                          {AsDocument(r.address)}));
     }
     // The first installed product in the order decides; only states 5 and 2 count.
     s.push_back(Opens("pv_page_merido_before_lira", {{Installed(cat::PV_L1A), Installed(cat::PV_L3A)}}, kPresvia,
@@ -61,18 +76,22 @@ std::vector<Scenario> WebPageScenarios() {
     s.push_back(Opens("pv_page_none_installed", {}, kPresvia, {AsDocument(pv2)}));
 
     // Fixed pages, whatever the installation holds.
-    Machine busy = Machine().product(cat::PV_L3A)
-                            .product(cat::PV_L2C)
-                            .property("QK_WISE_PROJECT", "WP_HOLTRUN_WSI")
-                            .property("QKPRODUCT", "PAL");
+    Machine busy = Machine()
+                       .product(cat::PV_L3A)
+                       .product(cat::PV_L2C)
+                       .property("QK_WISE_PROJECT", "WP_HOLTRUN_WSI")
+                       .property("QKPRODUCT", "PAL");
     s.push_back(Opens("upgrade_page", busy, "_ViewNewUserInfoUpgrade@4", {AsDocument(Maker("/pvnewuserupgrade/"))}));
-    s.push_back(Opens("liranova_page", busy, "_ViewNewUserInfoLiranova@4",
-                      {AsDocument(Maker("/pvnewuserliranova/"))}));
+    s.push_back(Opens("liranova_page", busy, "_ViewNewUserInfoLiranova@4", {AsDocument(Maker("/pvnewuserliranova/"))}));
     s.push_back(Opens("directx_redirect_page", busy, "_LaunchDirectXRedirect@4",
                       {ThroughExplorer(Maker("/directx_redir.cfm"))}));
 
     // The page by installer project, through explorer.exe.
-    struct Named { const char* name; const char* project; std::string address; };
+    struct Named {
+        const char* name;
+        const char* project;
+        std::string address;
+    };
     const Named named[] = {
         {"vantyx_key", "WP_VANTYXBIN_WSI", Maker("/vknewuser/")},
         {"vantyx2_unset_standard", "WP_VANTYX2BIN_WSI", Maker("/vantyx2newuser_ntsc/")},
@@ -93,17 +112,21 @@ std::vector<Scenario> WebPageScenarios() {
     };
     for (const Named& n : named) {
         std::string project = n.project ? n.project : std::string(63, 'W');
-        s.push_back(Opens(std::string("project_page_") + n.name, Project(project), kGeneral,
-                          {ThroughExplorer(n.address)}));
+        s.push_back(
+            Opens(std::string("project_page_") + n.name, Project(project), kGeneral, {ThroughExplorer(n.address)}));
     }
     s.push_back(Opens("project_page_unset", {}, kGeneral, {ThroughExplorer(Maker(""))}));
     // A name that does not fit its 64 characters opens nothing.
     s.push_back(Opens("project_page_of_64_characters", Project(std::string(64, 'W')), kGeneral, {}));
-    s.push_back(Opens("project_page_over_long_vantyx2", Project("WP_VANTYX2BIN_WSI" + std::string(100, ' ')),
-                      kGeneral, {}));
+    s.push_back(
+        Opens("project_page_over_long_vantyx2", Project("WP_VANTYX2BIN_WSI" + std::string(100, ' ')), kGeneral, {}));
 
     // VANTYX 2: the PAL page only for a readable QKPRODUCT equal to "PAL" in any case.
-    struct Standard { const char* name; const char* product; const char* path; };
+    struct Standard {
+        const char* name;
+        const char* product;
+        const char* path;
+    };
     const Standard standards[] = {
         {"pal", "PAL", "/vantyx2newuser_pal/"},
         {"pal_lower_case", "pal", "/vantyx2newuser_pal/"},
@@ -114,8 +137,8 @@ std::vector<Scenario> WebPageScenarios() {
     for (const Standard& c : standards) {
         Machine m = Project("wp_vantyx2bin_wsi");
         m.properties.push_back({"QKPRODUCT", c.product});
-        s.push_back(Opens(std::string("project_page_vantyx2_") + c.name, m, kGeneral,
-                          {ThroughExplorer(Maker(c.path))}));
+        s.push_back(
+            Opens(std::string("project_page_vantyx2_") + c.name, m, kGeneral, {ThroughExplorer(Maker(c.path))}));
     }
     return s;
 }

@@ -37,8 +37,8 @@ char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 
 // take more, so the work is bounded by pattern length times name length, however
 // many "*" the pattern holds.
 bool Matches(const char* pattern, const char* name) {
-    const char* star = nullptr;     // just behind the last "*" seen
-    const char* resume = nullptr;   // where in the name that "*" stops for now
+    const char* star = nullptr;    // just behind the last "*" seen
+    const char* resume = nullptr;  // where in the name that "*" stops for now
     while (*name != '\0') {
         size_t pn = sim::CharLength(pattern);
         size_t nn = sim::CharLength(name);
@@ -178,10 +178,10 @@ bool FullPathName(const char* path, char* buffer, uint32_t capacity) {
 
 struct FileObject {
     sim::FileNode* node;
-    bool held = false;  // counted in the node's holds until closed
-    bool may_delete = false;      // opened with EntryAccess::Delete or Remove
+    bool held = false;             // counted in the node's holds until closed
+    bool may_delete = false;       // opened with EntryAccess::Delete or Remove
     bool delete_on_close = false;  // DeleteEntry marked it
-    std::string path;             // as it was opened
+    std::string path;              // as it was opened
     EntryAccess access = EntryAccess::Look;
     size_t listed = 0;  // NextEntryBelow's place in the folder's listing
 };
@@ -249,9 +249,7 @@ bool DeleteEntry(FileHandle entry) {
     return true;
 }
 
-uint32_t EntryAttributes(FileHandle entry) {
-    return entry == nullptr ? kInvalidAttributes : entry->node->attributes;
-}
+uint32_t EntryAttributes(FileHandle entry) { return entry == nullptr ? kInvalidAttributes : entry->node->attributes; }
 
 // The held folder's own entries, "." and ".." first below a drive, each
 // with the attributes it has as it is listed.

@@ -23,9 +23,7 @@ plat::FixedVersion Parse(const char* text, plat::FixedVersion v, bool product) {
 }
 }  // namespace
 
-bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
-    return Upper(a) < Upper(b);
-}
+bool NoCaseLess::operator()(const std::string& a, const std::string& b) const { return Upper(a) < Upper(b); }
 
 size_t CharLength(const char* p) {
     bool lead = g_current != nullptr && plat::IsLeadByte(static_cast<unsigned char>(*p));
@@ -215,8 +213,7 @@ Machine& Machine::text_value(plat::RegRoot root, const std::string& path, const 
     return value(root, path, name, plat::kRegSz, text + std::string(1, '\0'));
 }
 
-Machine& Machine::number_value(plat::RegRoot root, const std::string& path, const std::string& name,
-                               uint32_t number) {
+Machine& Machine::number_value(plat::RegRoot root, const std::string& path, const std::string& name, uint32_t number) {
     std::string bytes(4, '\0');
     std::memcpy(&bytes[0], &number, 4);
     return value(root, path, name, plat::kRegDword, bytes);
@@ -393,8 +390,8 @@ bool Machine::reparse_point(const std::string& path, const std::string& target, 
                             FileNode::Owner owner) {
     FileNode* there = stored_file(path);
     if (there != nullptr && there->holds > 0) return false;
-    FileNode* node = make_path(path, folder ? plat::kAttrDirectory | plat::kAttrReparsePoint
-                                            : plat::kAttrArchive | plat::kAttrReparsePoint);
+    FileNode* node = make_path(
+        path, folder ? plat::kAttrDirectory | plat::kAttrReparsePoint : plat::kAttrArchive | plat::kAttrReparsePoint);
     node->children.clear();  // what a folder held goes with it
     node->reparse = symbolic_link ? FileNode::Reparse::SymbolicLink : FileNode::Reparse::MountPoint;
     bool drive = target.size() >= 3 && target[1] == ':' && target[2] == '\\';
@@ -407,7 +404,8 @@ bool Machine::reparse_point(const std::string& path, const std::string& target, 
 
 bool Machine::junction_in_place(const std::string& path, const std::string& target) {
     FileNode* node = stored_file(path);
-    if (node == nullptr || !node->IsDirectory() || !node->children.empty() || node->reparse != FileNode::Reparse::None) {
+    if (node == nullptr || !node->IsDirectory() || !node->children.empty() ||
+        node->reparse != FileNode::Reparse::None) {
         return false;
     }
     node->attributes |= plat::kAttrReparsePoint;

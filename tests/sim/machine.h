@@ -99,7 +99,6 @@ enum class InternetRaise { Nowhere, InConnectedState, InCheckConnection, InOpen,
 using ShellCall = scn::ShellCall;
 using MessageBoxCall = scn::MessageBox;
 
-
 // A top-level window. It is there until the clock reaches gone_at; a close
 // request makes it go at once unless it ignores the request.
 struct Window {
@@ -108,7 +107,7 @@ struct Window {
     bool ignores_close = false;  // WM_CLOSE leaves it open
     bool hung = false;           // its thread answers no sent message and handles nothing posted
     std::optional<uint64_t> gone_at;
-    int close_requests = 0;      // WM_CLOSE messages it handled
+    int close_requests = 0;  // WM_CLOSE messages it handled
 };
 
 // A message posted to a window, as the library posted it.
@@ -182,7 +181,7 @@ public:
     static bool ReadableDeferred(const std::string& name);
 
     // What the library did with the installer, in order.
-    std::vector<std::string> product_queries;  // product codes asked for
+    std::vector<std::string> product_queries;                                         // product codes asked for
     std::vector<std::pair<std::string, std::optional<std::string>>> property_writes;  // nullopt: removed
     std::vector<std::string> refused_property_writes;  // names written in a deferred session
     int feature_queries = 0;
@@ -251,7 +250,7 @@ public:
     Machine& system_file(const std::string& name, const std::optional<std::string>& file_version);
     std::vector<std::string> version_reads;  // paths whose version block was asked for, in order
     std::string current_directory = "C:\\";  // relative paths are taken from here (ends in a backslash)
-    uint32_t last_error = 0;                  // the thread's last-error code (SetLastError)
+    uint32_t last_error = 0;                 // the thread's last-error code (SetLastError)
 
     // --- display -----------------------------------------------------------
     Machine& display(int32_t pixels_per_inch_x, int32_t pixels_per_inch_y);
@@ -260,9 +259,9 @@ public:
     bool memory_dc_fails = false;  // CreateCompatibleDC gives none
 
     // --- Internet library --------------------------------------------------
-    bool internet_connected = false;          // InternetGetConnectedState's answer
-    std::set<std::string> reachable_sites;    // addresses InternetCheckConnectionA reaches
-    bool internet_open_fails = false;         // InternetOpenA gives no handle
+    bool internet_connected = false;        // InternetGetConnectedState's answer
+    std::set<std::string> reachable_sites;  // addresses InternetCheckConnectionA reaches
+    bool internet_open_fails = false;       // InternetOpenA gives no handle
     InternetRaise internet_raise = InternetRaise::Nowhere;
     std::vector<std::string> internet_calls;  // what the library was asked, in order
     int guarded_exceptions = 0;               // exceptions the guard stopped
@@ -275,8 +274,8 @@ public:
     // --- clock and sleeping ------------------------------------------------
     // UTC as a file time (100 ns since 1601); a sleep moves it on, takes no real
     // time, and is recorded.
-    uint64_t clock = 132539328000000000ull;  // 2021-01-01 00:00:00 UTC
-    std::vector<uint32_t> sleeps;            // milliseconds of each sleep, in order
+    uint64_t clock = 132539328000000000ull;        // 2021-01-01 00:00:00 UTC
+    std::vector<uint32_t> sleeps;                  // milliseconds of each sleep, in order
     std::function<void(Machine&)> while_sleeping;  // what a test looks at during each sleep
 
     // The clock once ms more have passed, for windows and processes that end later.
@@ -296,7 +295,7 @@ public:
 
     // --- processes, libraries, operating system --------------------------------
     Machine& process(const std::string& exe_name, std::optional<uint64_t> ends_at = std::nullopt);
-    std::vector<Process> processes;  // the system's own few, and what a test adds
+    std::vector<Process> processes;         // the system's own few, and what a test adds
     bool process_snapshot_fails = false;    // CreateToolhelp32Snapshot gives none
     bool process_first_read_fails = false;  // Process32First fails
     int snapshots_taken = 0;
@@ -335,12 +334,12 @@ public:
     // unloaded_calls and fails.
     std::function<void(Machine&, const std::string& function)> inside_library;
     std::vector<std::string> unloaded_calls;  // "library!function" run after its library went
-    uint32_t platform_id = 2;                // GetVersionExA: 2 is the NT family
+    uint32_t platform_id = 2;                 // GetVersionExA: 2 is the NT family
 
     // --- shell and message boxes ---------------------------------------------
     std::vector<ShellCall> shell_calls;
     std::vector<MessageBoxCall> message_boxes;
-    std::vector<int32_t> message_box_answers;  // answers in order; IDOK once they run out
+    std::vector<int32_t> message_box_answers;         // answers in order; IDOK once they run out
     std::function<void(Machine&)> while_message_box;  // what happens on the machine while a box is open
 
     // --- text --------------------------------------------------------------

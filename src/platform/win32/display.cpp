@@ -5,16 +5,10 @@
 
 namespace plat {
 
-DisplayContext CreateScreenMemoryDC() {
-    return reinterpret_cast<DisplayContext>(CreateCompatibleDC(nullptr));
-}
+DisplayContext CreateScreenMemoryDC() { return reinterpret_cast<DisplayContext>(CreateCompatibleDC(nullptr)); }
 
-int32_t DeviceCaps(DisplayContext dc, int32_t index) {
-    return GetDeviceCaps(reinterpret_cast<HDC>(dc), index);
-}
+int32_t DeviceCaps(DisplayContext dc, int32_t index) { return GetDeviceCaps(reinterpret_cast<HDC>(dc), index); }
 
-void DeleteMemoryDC(DisplayContext dc) {
-    DeleteDC(reinterpret_cast<HDC>(dc));
-}
+void DeleteMemoryDC(DisplayContext dc) { DeleteDC(reinterpret_cast<HDC>(dc)); }
 
 }  // namespace plat

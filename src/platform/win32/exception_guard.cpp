@@ -140,8 +140,7 @@ _rov_guard_unwind:
     jmp _rov_guard_recover
 )");
 
-extern "C" EXCEPTION_DISPOSITION __cdecl rov_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
-                                                           void*) {
+extern "C" EXCEPTION_DISPOSITION __cdecl rov_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*, void*) {
     if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
         return ExceptionContinueSearch;
     }
@@ -205,8 +204,6 @@ extern "C" EXCEPTION_DISPOSITION rov_guard_handler(EXCEPTION_RECORD* record, voi
 
 namespace plat {
 
-int32_t RunGuarded(GuardedBody body, void* context) {
-    return rov_guard_call(body, context);
-}
+int32_t RunGuarded(GuardedBody body, void* context) { return rov_guard_call(body, context); }
 
 }  // namespace plat

@@ -23,12 +23,12 @@ void CopyEntry(const WIN32_FIND_DATAA& data, FindEntry* entry) {
 // The reparse data as FSCTL_GET_REPARSE_POINT gives it, with Windows 2000's
 // values (its headers keep the layout to the driver kit). Mount points and
 // symbolic links start alike; a symbolic link has a flags word before its names.
-const DWORD kOpenReparsePoint = 0x00200000;      // FILE_FLAG_OPEN_REPARSE_POINT
-const DWORD kGetReparsePoint = 0x000900A8;       // FSCTL_GET_REPARSE_POINT
-const DWORD kTagMountPoint = 0xA0000003;         // IO_REPARSE_TAG_MOUNT_POINT
-const DWORD kTagSymbolicLink = 0xA000000C;       // IO_REPARSE_TAG_SYMLINK
-const ULONG kSymbolicLinkRelative = 0x1;         // SYMLINK_FLAG_RELATIVE
-const DWORD kNoBestFitChars = 0x400;             // WC_NO_BEST_FIT_CHARS
+const DWORD kOpenReparsePoint = 0x00200000;  // FILE_FLAG_OPEN_REPARSE_POINT
+const DWORD kGetReparsePoint = 0x000900A8;   // FSCTL_GET_REPARSE_POINT
+const DWORD kTagMountPoint = 0xA0000003;     // IO_REPARSE_TAG_MOUNT_POINT
+const DWORD kTagSymbolicLink = 0xA000000C;   // IO_REPARSE_TAG_SYMLINK
+const ULONG kSymbolicLinkRelative = 0x1;     // SYMLINK_FLAG_RELATIVE
+const DWORD kNoBestFitChars = 0x400;         // WC_NO_BEST_FIT_CHARS
 
 struct ReparseHeader {
     DWORD tag;
@@ -57,7 +57,10 @@ struct KnownSid {
 const KnownSid kAdministrativeOwners[] = {
     {1, 1, {0, 0, 0, 0, 0, 5}, {18}},       // the system
     {1, 2, {0, 0, 0, 0, 0, 5}, {32, 544}},  // Administrators
-    {1, 6, {0, 0, 0, 0, 0, 5}, {80, 956008885u, 3418522649u, 1831038044u, 1853292631u, 2271478464u}},  // TrustedInstaller
+    {1,
+     6,
+     {0, 0, 0, 0, 0, 5},
+     {80, 956008885u, 3418522649u, 1831038044u, 1853292631u, 2271478464u}},  // TrustedInstaller
 };
 
 }  // namespace
@@ -81,13 +84,9 @@ bool FindNext(FindHandle search, FindEntry* entry) {
     return true;
 }
 
-void FindClose(FindHandle search) {
-    ::FindClose(reinterpret_cast<HANDLE>(search));
-}
+void FindClose(FindHandle search) { ::FindClose(reinterpret_cast<HANDLE>(search)); }
 
-uint32_t GetAttributes(const char* path) {
-    return GetFileAttributesA(path);
-}
+uint32_t GetAttributes(const char* path) { return GetFileAttributesA(path); }
 
 bool FullPathName(const char* path, char* buffer, uint32_t capacity) {
     DWORD n = GetFullPathNameA(path, capacity, buffer, nullptr);
@@ -111,8 +110,8 @@ uint32_t EntryAttributes(FileHandle entry) {
 bool EntryOwnedByAdministration(FileHandle entry) {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR security = nullptr;
-    if (GetSecurityInfo(reinterpret_cast<HANDLE>(entry), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                        nullptr, nullptr, nullptr, &security) != ERROR_SUCCESS) {
+    if (GetSecurityInfo(reinterpret_cast<HANDLE>(entry), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &security) != ERROR_SUCCESS) {
         return false;
     }
     bool administrative = false;
@@ -167,12 +166,8 @@ bool EntryReparseTarget(FileHandle entry, const char* path, char* target, uint32
 
 void SetThreadError(uint32_t code) { SetLastError(code); }
 
-uint32_t SystemDirectory(char* buffer, uint32_t capacity) {
-    return GetSystemDirectoryA(buffer, capacity);
-}
+uint32_t SystemDirectory(char* buffer, uint32_t capacity) { return GetSystemDirectoryA(buffer, capacity); }
 
-uint32_t WindowsDirectory(char* buffer, uint32_t capacity) {
-    return GetSystemWindowsDirectoryA(buffer, capacity);
-}
+uint32_t WindowsDirectory(char* buffer, uint32_t capacity) { return GetSystemWindowsDirectoryA(buffer, capacity); }
 
 }  // namespace plat

@@ -5,9 +5,7 @@
 
 namespace plat {
 
-void* Allocate(uint32_t size) {
-    return HeapAlloc(GetProcessHeap(), 0, size);
-}
+void* Allocate(uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 
 void Free(void* block) {
     if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);

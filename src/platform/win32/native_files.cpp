@@ -70,8 +70,8 @@ struct DirectoryInformation {
 };
 const int kFileDirectoryInformation = 1;
 typedef LONG(NTAPI* QueryDirectoryFile)(HANDLE file, HANDLE event, void* apc, void* context, IoStatus* io,
-                                        void* information, ULONG length, int kind, BOOLEAN single,
-                                        CountedName* mask, BOOLEAN restart);
+                                        void* information, ULONG length, int kind, BOOLEAN single, CountedName* mask,
+                                        BOOLEAN restart);
 
 // A function of ntdll, which is in every process before any other module: a
 // module handle of it never loads anything.
@@ -107,8 +107,8 @@ DWORD EntryRights(EntryAccess access) {
 DWORD EntrySharing(EntryAccess access) {
     const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     return access == EntryAccess::Hold || access == EntryAccess::Delete ? FILE_SHARE_READ
-           : access == EntryAccess::Write                                ? 0
-                                                                         : all;
+           : access == EntryAccess::Write                               ? 0
+                                                                        : all;
 }
 
 FileHandle OpenEntryBelow(FileHandle folder, const char* name, EntryAccess access) {
@@ -119,10 +119,9 @@ FileHandle OpenEntryBelow(FileHandle folder, const char* name, EntryAccess acces
     WCHAR wide[kMaxPath];
     int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide, kMaxPath);
     if (n <= 1 || !IsOneName(wide, n - 1)) return nullptr;
-    CountedName counted = {static_cast<USHORT>((n - 1) * sizeof(WCHAR)), static_cast<USHORT>(n * sizeof(WCHAR)),
-                           wide};
-    ObjectAttributes attributes = {sizeof(attributes), reinterpret_cast<HANDLE>(folder), &counted, kCaseInsensitive,
-                                   nullptr, nullptr};
+    CountedName counted = {static_cast<USHORT>((n - 1) * sizeof(WCHAR)), static_cast<USHORT>(n * sizeof(WCHAR)), wide};
+    ObjectAttributes attributes = {
+        sizeof(attributes), reinterpret_cast<HANDLE>(folder), &counted, kCaseInsensitive, nullptr, nullptr};
     IoStatus io = {};
     HANDLE h = nullptr;
     // CreateFileA asks for SYNCHRONIZE too, which synchronous I/O needs.
@@ -140,8 +139,8 @@ bool DeleteEntry(FileHandle entry) {
     if (set == nullptr) return false;
     IoStatus io = {};
     Disposition disposition = {TRUE};
-    return set(reinterpret_cast<HANDLE>(entry), &io, &disposition, sizeof(disposition),
-               kFileDispositionInformation) >= 0;
+    return set(reinterpret_cast<HANDLE>(entry), &io, &disposition, sizeof(disposition), kFileDispositionInformation) >=
+           0;
 }
 
 bool NextEntryBelow(FileHandle folder, bool first, FindEntry* entry) {

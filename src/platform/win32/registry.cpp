@@ -9,9 +9,12 @@ namespace {
 
 HKEY RootKey(RegRoot root) {
     switch (root) {
-        case RegRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
-        case RegRoot::CurrentUser: return HKEY_CURRENT_USER;
-        case RegRoot::LocalMachine: break;
+        case RegRoot::ClassesRoot:
+            return HKEY_CLASSES_ROOT;
+        case RegRoot::CurrentUser:
+            return HKEY_CURRENT_USER;
+        case RegRoot::LocalMachine:
+            break;
     }
     return HKEY_LOCAL_MACHINE;
 }
@@ -35,8 +38,8 @@ uint32_t OpenSubKey(RegKey parent, const char* subkey, uint32_t access, RegKey* 
 uint32_t QueryValue(RegKey key, const char* name, uint32_t* type, void* data, uint32_t* size) {
     DWORD value_type = 0;
     DWORD n = *size;
-    LONG result = RegQueryValueExA(reinterpret_cast<HKEY>(key), name, nullptr, &value_type,
-                                   static_cast<BYTE*>(data), &n);
+    LONG result =
+        RegQueryValueExA(reinterpret_cast<HKEY>(key), name, nullptr, &value_type, static_cast<BYTE*>(data), &n);
     *size = n;
     if (type != nullptr) *type = value_type;
     return static_cast<uint32_t>(result);
@@ -44,8 +47,8 @@ uint32_t QueryValue(RegKey key, const char* name, uint32_t* type, void* data, ui
 
 uint32_t CreateKey(RegKey parent, const char* subkey, uint32_t access, RegKey* key) {
     HKEY created = nullptr;
-    LONG result = RegCreateKeyExA(reinterpret_cast<HKEY>(parent), subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  access, nullptr, &created, nullptr);
+    LONG result = RegCreateKeyExA(reinterpret_cast<HKEY>(parent), subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                  nullptr, &created, nullptr);
     *key = (result == ERROR_SUCCESS) ? reinterpret_cast<RegKey>(created) : nullptr;
     return static_cast<uint32_t>(result);
 }
@@ -65,8 +68,6 @@ uint32_t DeleteKey(RegKey parent, const char* subkey) {
     return static_cast<uint32_t>(RegDeleteKeyA(reinterpret_cast<HKEY>(parent), subkey));
 }
 
-void CloseKey(RegKey key) {
-    RegCloseKey(reinterpret_cast<HKEY>(key));
-}
+void CloseKey(RegKey key) { RegCloseKey(reinterpret_cast<HKEY>(key)); }
 
 }  // namespace plat

@@ -9,9 +9,7 @@ namespace {
 // Room for a link's folder and a relative name before "." and ".." go.
 const uint32_t kWorkCapacity = 2 * kMaxPath;
 
-uint32_t CharLength(const char* p) {
-    return (IsLeadByte(static_cast<unsigned char>(*p)) && p[1] != '\0') ? 2 : 1;
-}
+uint32_t CharLength(const char* p) { return (IsLeadByte(static_cast<unsigned char>(*p)) && p[1] != '\0') ? 2 : 1; }
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -21,8 +21,8 @@ HMODULE LoadSystemModule(const char* file);
 // The libraries bound for the current call (platform/bound_libraries.h).
 using plat::BoundLibrary;
 using plat::kInstallerLibrary;
-using plat::kVersionLibrary;
 using plat::kInternetLibrary;
+using plat::kVersionLibrary;
 
 // The function's address in the bound library, binding the library first if
 // this thread's call has not yet; nullptr when the library or the function is

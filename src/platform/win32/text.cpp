@@ -6,9 +6,7 @@
 
 namespace plat {
 
-bool IsLeadByte(unsigned char c) {
-    return IsDBCSLeadByte(c) != FALSE;
-}
+bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 
 unsigned char UpperChar(unsigned char c) {
     char one = static_cast<char>(c);

@@ -130,8 +130,7 @@ void* ChainHead() { return nullptr; }
 // zeroed. stdcall with four arguments, like the function it stands in for.
 extern "C" {
 void* g_real_rtl_unwind = nullptr;
-void __stdcall WindowsLikeRtlUnwind(void* target_frame, void* target_ip, EXCEPTION_RECORD* record,
-                                    void* return_value);
+void __stdcall WindowsLikeRtlUnwind(void* target_frame, void* target_ip, EXCEPTION_RECORD* record, void* return_value);
 }
 asm(R"(
     .text
@@ -263,7 +262,8 @@ uintptr_t SeedFrom(HMODULE dll, uintptr_t value) {
     *cookie = value;
     auto base = reinterpret_cast<unsigned char*>(dll);
     auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    auto entry = reinterpret_cast<BOOL(WINAPI*)(HINSTANCE, DWORD, void*)>(base + nt->OptionalHeader.AddressOfEntryPoint);
+    auto entry =
+        reinterpret_cast<BOOL(WINAPI*)(HINSTANCE, DWORD, void*)>(base + nt->OptionalHeader.AddressOfEntryPoint);
     entry(dll, DLL_PROCESS_ATTACH, nullptr);
     return *cookie;
 }
@@ -347,7 +347,11 @@ void CheckLibrary(const char* given, bool unwind_as_windows) {
         Check(seh_enforced, ("the library's SafeSEH table is enforced" + (seh_enforced ? "" : ": " + why)).c_str());
     }
 #endif
-    struct Patch { const char* dll; const char* function; const void* stand_in; } patches[] = {
+    struct Patch {
+        const char* dll;
+        const char* function;
+        const void* stand_in;
+    } patches[] = {
         {"wininet.dll", "InternetGetConnectedState", reinterpret_cast<const void*>(&FakeConnectedState)},
         {"wininet.dll", "InternetCheckConnectionA", reinterpret_cast<const void*>(&FakeCheckConnection)},
         {"wininet.dll", "InternetOpenA", reinterpret_cast<const void*>(&FakeOpen)},
@@ -365,7 +369,8 @@ void CheckLibrary(const char* given, bool unwind_as_windows) {
 #else
     (void)unwind_as_windows;
 #endif
-    auto check = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_CheckInternetConnection@4")));
+    auto check =
+        reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_CheckInternetConnection@4")));
     auto connect = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_ConnectToInternet@4")));
     if (!patched || check == nullptr || connect == nullptr) return;
 
@@ -378,8 +383,8 @@ void CheckLibrary(const char* given, bool unwind_as_windows) {
     };
     const Case cases[] = {
         {"check, nothing faults: QKINTERNET=1", Answer, Answer, Answer, Answer, check, "QKINTERNET=1", 0, 0},
-        {"check, fault in InternetCheckConnectionA: QKINTERNET=0", Answer, Fault, Answer, Answer, check,
-         "QKINTERNET=0", 0, 0},
+        {"check, fault in InternetCheckConnectionA: QKINTERNET=0", Answer, Fault, Answer, Answer, check, "QKINTERNET=0",
+         0, 0},
         {"check, fault in InternetGetConnectedState: QKINTERNET=0", Fault, Answer, Answer, Answer, check,
          "QKINTERNET=0", 0, 0},
         {"connect, fault in InternetCheckConnectionA: QKINTERNET=0, handle closed", Answer, Fault, Answer, Answer,
@@ -398,8 +403,8 @@ void CheckLibrary(const char* given, bool unwind_as_windows) {
         g_writes.clear();
         UINT result = c.entry(0x1001);
         bool handles_ok = g_opened == c.opened && g_closed == c.closed;
-        std::string seen = "result " + std::to_string(result) + ", opened " + std::to_string(g_opened) +
-                           ", closed " + std::to_string(g_closed) + ", wrote";
+        std::string seen = "result " + std::to_string(result) + ", opened " + std::to_string(g_opened) + ", closed " +
+                           std::to_string(g_closed) + ", wrote";
         for (const std::string& w : g_writes) seen += " " + w;
         bool written_ok = c.written[0] == '\0' ? g_writes.empty() : (g_writes.size() == 1 && g_writes[0] == c.written);
         bool ok = result == 0 && written_ok && handles_ok;
@@ -433,7 +438,8 @@ UINT WINAPI OverrunGetProperty(ULONG, const char*, char* value, DWORD* size) {
     return 0;
 }
 BOOL WINAPI AnswerFeature(DWORD feature) {
-    BOOL present = g_fast_fail_answer_no && feature == PF_FASTFAIL_AVAILABLE ? FALSE : IsProcessorFeaturePresent(feature);
+    BOOL present =
+        g_fast_fail_answer_no && feature == PF_FASTFAIL_AVAILABLE ? FALSE : IsProcessorFeaturePresent(feature);
     std::printf("feature %lu: %d\n", static_cast<unsigned long>(feature), present ? 1 : 0);
     std::fflush(stdout);
     return present;
@@ -465,7 +471,8 @@ int Overrun(const char* answer, const char* library) {
     std::string why;
     if (!wtest::EndFastFailAsWindows(dll, &why)) return std::printf("not armed: %s\n", why.c_str()), 2;
 #endif
-    auto entry = reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_GetProductInstallState@4")));
+    auto entry =
+        reinterpret_cast<CustomAction>(reinterpret_cast<void*>(GetProcAddress(dll, "_GetProductInstallState@4")));
     if (entry == nullptr) return 2;
     entry(0x1001);
     std::printf("returned\n");
@@ -483,7 +490,8 @@ void CheckOverrunEndsProcess(const char* library) {
         {"system", fast_fails ? "feature 23: 1" : "feature 23: 0|terminated",
          fast_fails ? "where the system fast-fails (as here), by the fast fail"
                     : "where the system does not fast-fail (as here), by TerminateProcess"},
-        {"no", "feature 23: 0|terminated", "where the system does not fast-fail (Windows 7 and older), by TerminateProcess"},
+        {"no", "feature 23: 0|terminated",
+         "where the system does not fast-fail (Windows 7 and older), by TerminateProcess"},
     };
     for (const Way& way : ways) {
         std::string output, clean;
@@ -494,7 +502,9 @@ void CheckOverrunEndsProcess(const char* library) {
         while (!clean.empty() && clean.back() == '|') clean.pop_back();
         Check(code == 0xC0000409 && clean == way.printed,
               ("a cookie found overwritten ends the process at once with STATUS_STACK_BUFFER_OVERRUN, nothing "
-               "raised, " + std::string(way.what) + " (exit " + Hex(code) + ", printed: " + clean + ")").c_str());
+               "raised, " +
+               std::string(way.what) + " (exit " + Hex(code) + ", printed: " + clean + ")")
+                  .c_str());
     }
 }
 
@@ -530,7 +540,10 @@ int RefuseInChild(const char* what, const char* library) {
     if (std::strcmp(what, "safeseh") == 0) {
 #if defined(__i386__)
         if (!wtest::EnforceSafeSeh(dll, &why)) return std::printf("not armed: %s\n", why.c_str()), 2;
-        struct { void* next; uintptr_t handler; } record = {ChainHead(), target};  // on the stack, as Windows requires
+        struct {
+            void* next;
+            uintptr_t handler;
+        } record = {ChainHead(), target};  // on the stack, as Windows requires
         __writefsdword(0, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&record)));
         RaiseException(0xE0524F57, 0, 0, nullptr);
         __writefsdword(0, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(record.next)));
@@ -557,8 +570,8 @@ int RefuseInChild(const char* what, const char* library) {
         asm volatile("call *%1"
                      :
                      : "a"(target + 1), "r"(*dispatch)
-                     : "rcx", "rdx", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5",
-                       "memory", "cc");
+                     : "rcx", "rdx", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "memory",
+                       "cc");
     }
 #endif
     std::printf("not refused\n");
@@ -570,7 +583,8 @@ void CheckRefusals(const char* library) {
     std::string path = WindowsPath(library);
     HMODULE dll = LoadLibraryA(path.c_str());
     auto address = dll != nullptr ? reinterpret_cast<uintptr_t>(GetProcAddress(dll, kRefusedExport)) : 0;
-    std::string rva = Hex(address - reinterpret_cast<uintptr_t>(dll)), after = Hex(address + 1 - reinterpret_cast<uintptr_t>(dll));
+    std::string rva = Hex(address - reinterpret_cast<uintptr_t>(dll)),
+                after = Hex(address + 1 - reinterpret_cast<uintptr_t>(dll));
     if (dll != nullptr) FreeLibrary(dll);
     std::string cfg_line = "FAIL Control Flow Guard: the library calls RVA 0x" + after + " indirectly, which is not in";
     struct Refusal {

@@ -8,5 +8,4 @@ static_assert(std::is_same<decltype(&GetProductInstallState), unsigned int(ROVEN
 static_assert(std::is_same<decltype(&VANTYXFeatureCheck), int(ROVENDAL_CALL*)(const char*, const char*)>::value,
               "a plain entry takes its texts");
 static_assert(std::is_same<decltype(&CheckPresviaVersion), short(ROVENDAL_CALL*)()>::value, "16-bit result");
-static_assert(std::is_same<decltype(&GetUserAppDir), const char*(ROVENDAL_CALL*)(const char*)>::value,
-              "text result");
+static_assert(std::is_same<decltype(&GetUserAppDir), const char*(ROVENDAL_CALL*)(const char*)>::value, "text result");

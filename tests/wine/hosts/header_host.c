@@ -10,8 +10,7 @@
 
 #include "rovendal.h"
 
-int main(void)
-{
+int main(void) {
     int failed = 0;
     short marquel = GetMarquelInstallState();
     int tarnwick = TarnwickInstalled("{0D1E2F30-4152-6374-8596-A7B8C9DAEBFC}");

@@ -52,76 +52,60 @@ const char* UiLevel() { return g_basic_ui ? "3" : "2"; }
 // Properties the installation has without being told: the package's own
 // (actions.wxs.in holds them) and the user-interface level of the run.
 // A scenario asking for the same value needs nothing on the command line.
-bool PackageHolds(const scn::Property& p)
-{
-    return (p.name == "ProductVersion" && p.value == "1.0.0") ||
-           (p.name == "UILevel" && p.value == UiLevel());
+bool PackageHolds(const scn::Property& p) {
+    return (p.name == "ProductVersion" && p.value == "1.0.0") || (p.name == "UILevel" && p.value == UiLevel());
 }
 
 // Properties the installer sets itself: a scenario that sets them cannot be
 // carried by an installation.
-bool InstallerOwns(const std::string& name)
-{
-    static const char* const own[] = {"SourceDir", "ProductCode", "ProductVersion", "ProductName",
-                                      "Manufacturer", "ROVENDAL_ACTION", "TARGETDIR", "SOURCEDIR", "UILevel"};
+bool InstallerOwns(const std::string& name) {
+    static const char* const own[] = {"SourceDir",       "ProductCode", "ProductVersion", "ProductName", "Manufacturer",
+                                      "ROVENDAL_ACTION", "TARGETDIR",   "SOURCEDIR",      "UILevel"};
     for (const char* o : own)
-        if (name == o)
-            return true;
+        if (name == o) return true;
     return false;
 }
 
-bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq, const wstage::AppsMachine& apps)
-{
+bool Installable(const scn::Scenario& s, const wstage::PrereqMachine& prereq, const wstage::AppsMachine& apps) {
     for (const scn::Property& p : s.machine.properties)
         if ((InstallerOwns(p.name) && !PackageHolds(p)) || p.value.find('"') != std::string::npos ||
             p.value.size() > 1000)
             return false;
     // An unattended installation (/qn, /qb) shows no box: nobody would answer it.
-    if (!s.expect.message_boxes.empty())
-        return false;
+    if (!s.expect.message_boxes.empty()) return false;
     // (A display density other than this process's is fine: the installer's
     // custom-action process starts after the staging.)
     return wstage::CannotStage(s).empty() && prereq.CannotStage(s).empty() && apps.CannotStage(s).empty();
 }
 
 std::vector<const scn::Scenario*> Picks(const std::vector<scn::Scenario>& all, const wstage::PrereqMachine& prereq,
-                                        const wstage::AppsMachine& apps)
-{
+                                        const wstage::AppsMachine& apps) {
     std::vector<const scn::Scenario*> picks;
     for (const scn::EntryInfo& e : scn::Entries()) {
-        if (!rov::IsCustomAction(e))
-            continue;
+        if (!rov::IsCustomAction(e)) continue;
         const scn::Scenario* finding = nullptr;
         const scn::Scenario* none = nullptr;
         for (const scn::Scenario& s : all) {
-            if (s.call.entry != e.export_name || !Installable(s, prereq, apps))
-                continue;
+            if (s.call.entry != e.export_name || !Installable(s, prereq, apps)) continue;
             const scn::Scenario*& slot = wstage::Finds(s) ? finding : none;
-            if (!slot)
-                slot = &s;
+            if (!slot) slot = &s;
         }
-        if (finding)
-            picks.push_back(finding);
-        if (none)
-            picks.push_back(none);
+        if (finding) picks.push_back(finding);
+        if (none) picks.push_back(none);
     }
     return picks;
 }
 
-std::string Joined(const std::vector<std::string>& texts)
-{
+std::string Joined(const std::vector<std::string>& texts) {
     std::string out;
-    for (const std::string& t : texts)
-        out += (out.empty() ? "" : ", ") + t;
+    for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;
     return out;
 }
 
-std::string CommandLineProperties(const scn::Scenario& s)
-{
+std::string CommandLineProperties(const scn::Scenario& s) {
     std::string out;
     for (const scn::Property& p : s.machine.properties)
-        if (!PackageHolds(p))
-            out += " " + p.name + "=\"" + p.value + "\"";
+        if (!PackageHolds(p)) out += " " + p.name + "=\"" + p.value + "\"";
     return out;
 }
 
@@ -131,8 +115,7 @@ using wstage::kInstallMs;
 using wstage::LogProperties;
 using wstage::Run;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     host::HostStart(host::Watch::thread);
     // The actions run in the installer's processes: their message boxes are answered too.
     host::g_answer_any_process = true;
@@ -176,8 +159,7 @@ int main(int argc, char** argv)
         for (const std::string& name : only) {
             const scn::Scenario* named = nullptr;
             for (const scn::Scenario& s : all)
-                if (s.name == name)
-                    named = &s;
+                if (s.name == name) named = &s;
             if (named && Installable(*named, prereq, apps)) {
                 picks.push_back(named);
             } else {
@@ -188,8 +170,7 @@ int main(int argc, char** argv)
         }
     }
     for (const scn::Scenario* s : picks) {
-        if (demo && !wstage::Finds(*s))
-            continue;
+        if (demo && !wstage::Finds(*s)) continue;
         machine.Reset();
         prereq.Reset();
         std::string wrong;
@@ -222,8 +203,7 @@ int main(int argc, char** argv)
             const std::string outcome = !finished ? "msiexec did not finish"
                                         : rc != 0 ? "msiexec ended with " + std::to_string(rc)
                                                   : "the log shows no installation of " + s->call.entry;
-            if (!ran)
-                wstage::EndInstallers();
+            if (!ran) wstage::EndInstallers();
             GetSystemTimeAsFileTime(&after);
             after_checks = wstage::CheckAfter(*s, before, after);
             opened = pages.WaitFor(*s);
@@ -239,8 +219,9 @@ int main(int argc, char** argv)
             else if (!windows_wrong.empty())
                 wrong = "windows:" + windows_wrong;
             else if (host::g_box_count != 0)
-                wrong = "showed a message box \"" + std::string(host::g_boxes[0].caption) + "\" in an installation at " +
-                        (g_basic_ui ? "basic UI" : "no UI") + ", where it would wait for ever";
+                wrong = "showed a message box \"" + std::string(host::g_boxes[0].caption) +
+                        "\" in an installation at " + (g_basic_ui ? "basic UI" : "no UI") +
+                        ", where it would wait for ever";
             else if (got["UILevel"] != UiLevel())
                 wrong = "the installation ran at UILevel \"" + got["UILevel"] + "\"";
         }
@@ -253,21 +234,18 @@ int main(int argc, char** argv)
         if (wrong.empty() && opened != to_open)
             wrong = "opened " + std::to_string(opened.size()) + " pages (" + Joined(opened) + "), expected " +
                     std::to_string(to_open.size()) + " (" + Joined(to_open) + ")";
-        if (wrong.empty() && !after_checks.empty())
-            wrong = "left behind:" + after_checks;
+        if (wrong.empty() && !after_checks.empty()) wrong = "left behind:" + after_checks;
         (wrong.empty() ? passed : failed)++;
 
         std::string found;
-        for (const std::string& address : opened)
-            found += (found.empty() ? "opened " : ", opened ") + address;
+        for (const std::string& address : opened) found += (found.empty() ? "opened " : ", opened ") + address;
         for (const scn::Property& p : s->expect.properties)
             if (got.count(p.name) && !got[p.name].empty())
                 found += (found.empty() ? "" : ", ") + p.name + " = " + got[p.name];
         // What it did to the registry, as checked above.
         if (wrong.empty()) {
             for (const scn::ValueAfter& v : s->expect.values) {
-                if (!v.type)
-                    continue;
+                if (!v.type) continue;
                 bool kept = false;
                 for (const scn::RegValue& staged : s->machine.values)
                     kept = kept || (_stricmp(staged.key.c_str(), v.key.c_str()) == 0 && staged.name == v.name &&
@@ -276,8 +254,7 @@ int main(int argc, char** argv)
                          (kept ? " kept" : " written");
             }
             for (const scn::KeyAfter& k : s->expect.keys)
-                if (!k.exists && wstage::Finds(*s))
-                    found += (found.empty() ? "" : ", ") + k.path + " absent";
+                if (!k.exists && wstage::Finds(*s)) found += (found.empty() ? "" : ", ") + k.path + " absent";
         }
         std::string props;
         for (const scn::Property& p : s->machine.properties)
@@ -285,8 +262,8 @@ int main(int argc, char** argv)
         std::string machine_words = wstage::Describe(s->machine);
         if (demo) {
             std::printf("%s after %s%s%s and %s%s\n", found.empty() ? "nothing written" : found.c_str(),
-                        s->call.entry.c_str(), props.empty() ? "" : " with ", props.c_str(),
-                        machine_words.c_str(), wrong.empty() ? "" : ("  -- NOT AS EXPECTED: " + wrong).c_str());
+                        s->call.entry.c_str(), props.empty() ? "" : " with ", props.c_str(), machine_words.c_str(),
+                        wrong.empty() ? "" : ("  -- NOT AS EXPECTED: " + wrong).c_str());
         } else if (wrong.empty()) {
             std::printf("ok install %s as in %s: %s\n", s->call.entry.c_str(), s->name.c_str(),
                         found.empty() ? "nothing written" : found.c_str());
@@ -298,7 +275,6 @@ int main(int argc, char** argv)
     apps.Reset();
     prereq.Reset();
     machine.Reset();
-    if (!demo)
-        std::printf("install: %d passed, %d failed\n", passed, failed);
+    if (!demo) std::printf("install: %d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }

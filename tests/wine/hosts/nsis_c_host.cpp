@@ -20,10 +20,8 @@ const Bound kBound[] = {ROV_ENTRIES(ROV_BOUND)};
 }  // namespace
 
 // The export's function through the import library, or null.
-void* HeaderFunction(const char* export_name)
-{
+void* HeaderFunction(const char* export_name) {
     for (const Bound& b : kBound)
-        if (std::strcmp(export_name, b.export_name) == 0)
-            return b.fn;
+        if (std::strcmp(export_name, b.export_name) == 0) return b.fn;
     return nullptr;
 }

@@ -52,28 +52,23 @@ const char kDocuments[] = "C:\\users\\Public\\Rovendal Docum\xE9nts";
 using wstage::kInstallMs;
 const DWORD kInstallerMs = 300000;
 
-std::vector<std::vector<std::string>> ReadLines(const std::string& path)
-{
+std::vector<std::vector<std::string>> ReadLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::vector<std::string>> lines;
     std::string l;
     while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
+        if (!l.empty() && l.back() == '\r') l.pop_back();
         std::vector<std::string> fields;
         std::stringstream parts(l);
         std::string f;
-        while (std::getline(parts, f, '|'))
-            fields.push_back(f);
-        if (!l.empty() && l.back() == '|')
-            fields.push_back("");
+        while (std::getline(parts, f, '|')) fields.push_back(f);
+        if (!l.empty() && l.back() == '|') fields.push_back("");
         lines.push_back(fields);
     }
     return lines;
 }
 
-uint64_t UnixNow()
-{
+uint64_t UnixNow() {
     FILETIME ft;
     GetSystemTimeAsFileTime(&ft);
     uint64_t t = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
@@ -81,8 +76,7 @@ uint64_t UnixNow()
 }
 
 // "LastCheck" of an update key in the library's view, or -1.
-long long LastCheck(const std::string& key)
-{
+long long LastCheck(const std::string& key) {
     HKEY k;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | wstage::kLibraryView, &k) != ERROR_SUCCESS)
         return -1;
@@ -92,8 +86,7 @@ long long LastCheck(const std::string& key)
     return rc == ERROR_SUCCESS && type == REG_DWORD ? static_cast<long long>(value) : -1;
 }
 
-void ClearLastCheck(const std::string& key)
-{
+void ClearLastCheck(const std::string& key) {
     HKEY k;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE | wstage::kLibraryView, &k) != ERROR_SUCCESS)
         return;
@@ -110,37 +103,31 @@ struct Round {
     const scn::Scenario& windows;
     std::vector<std::string> update_keys;
 
-    std::string Stage()
-    {
+    std::string Stage() {
         apps.Reset();
-        if (!apps.Stage(windows))
-            return "cannot open the Holtrun window: " + apps.Error();
+        if (!apps.Stage(windows)) return "cannot open the Holtrun window: " + apps.Error();
         if (!Exists(kShortcuts) && !machine.File(kShortcuts, "", "", ""))
             return "cannot stage " + std::string(kShortcuts) + ": " + machine.Error();
-        for (const std::string& k : update_keys)
-            ClearLastCheck(k);
+        for (const std::string& k : update_keys) ClearLastCheck(k);
         return "";
     }
     // What the calls must have changed between the two times.
-    std::string Changed(uint64_t from, uint64_t to) const
-    {
+    std::string Changed(uint64_t from, uint64_t to) const {
         std::string wrong;
         for (const std::string& k : update_keys) {
             long long at = LastCheck(k);
             if (at < 0 || static_cast<uint64_t>(at) + 2 < from || static_cast<uint64_t>(at) > to + 2)
-                wrong += " " + k + " LastCheck " +
-                         (at < 0 ? "not stamped" : std::to_string(at) + ", outside the run") + ";";
+                wrong +=
+                    " " + k + " LastCheck " + (at < 0 ? "not stamped" : std::to_string(at) + ", outside the run") + ";";
         }
-        if (Exists(kShortcuts))
-            wrong += " the keyboard-shortcuts file is still there;";
+        if (Exists(kShortcuts)) wrong += " the keyboard-shortcuts file is still there;";
         return wrong;
     }
 };
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     host::HostStart(host::Watch::thread);
     // The installers' boxes are answered too (Cancel).
     host::g_answer_any_process = true;
@@ -201,8 +188,7 @@ int main(int argc, char** argv)
             wrong = "still running after " + std::to_string(kInstallerMs / 1000) + " s";
         else if (wrong.empty() && exit_code != 0)
             wrong = "ended with " + std::to_string(exit_code);
-        if (wrong.empty())
-            wrong = round.Changed(from, UnixNow());
+        if (wrong.empty()) wrong = round.Changed(from, UnixNow());
         verdict(wrong.empty(), name + ": ran" + (wrong.empty() ? " and changed what its calls change" : ":" + wrong));
 
         const std::vector<std::vector<std::string>> lines = ReadLines(results);
@@ -213,8 +199,8 @@ int main(int argc, char** argv)
             if (f.size() == 7 && f[0] == "call") {
                 calls.push_back({f, f[4]});
                 if (f[5] != "0" || f[6] != "0")
-                    verdict(false, name + ": " + f[1] +
-                                       (f[5] != "0" ? " left the library loaded" : " set the error flag"));
+                    verdict(false,
+                            name + ": " + f[1] + (f[5] != "0" ? " left the library loaded" : " set the error flag"));
             } else if (f.size() == 4 && f[0] == "missing") {
                 verdict(f[2] == "error" && f[3] == "1",
                         name + ": " + f[1] + " of a library that is not there or lacks it gave \"" + f[2] +
@@ -244,13 +230,11 @@ int main(int argc, char** argv)
             rov::Result r = rov::Call(fn, *e, 0, texts, rov::TextCount(*e));
             const std::string want = rov::HasTextResult(*e) ? (r.text ? r.text : "") : std::to_string(r.number);
             std::string args;
-            for (int t = 0; t < rov::TextCount(*e); ++t)
-                args += (t ? ", \"" : "\"") + f[2 + t] + "\"";
+            for (int t = 0; t < rov::TextCount(*e); ++t) args += (t ? ", \"" : "\"") + f[2 + t] + "\"";
             verdict(c.second == want, name + ": " + e->export_name + "(" + args + ") = \"" + c.second + "\"" +
                                           (c.second == want ? "" : ", the C host got \"" + want + "\""));
         }
-        if (wrong.empty())
-            wrong = round.Changed(again, UnixNow());
+        if (wrong.empty()) wrong = round.Changed(again, UnixNow());
         verdict(wrong.empty(), name + ": the C host's calls changed the same" + (wrong.empty() ? "" : ":" + wrong));
         for (const rov::EntryInfo& e : rov::kEntryTable)
             if (!rov::IsCustomAction(e) && called[e.export_name] == 0)

@@ -45,8 +45,15 @@
 namespace {
 
 enum Package {
-    kChanges, kDiffers, kRollback, kScheduled, kExample,
-    kUpgradeV1, kUpgradeV1Unguarded, kUpgradeV2Early, kUpgradeV2Late,
+    kChanges,
+    kDiffers,
+    kRollback,
+    kScheduled,
+    kExample,
+    kUpgradeV1,
+    kUpgradeV1Unguarded,
+    kUpgradeV2Early,
+    kUpgradeV2Late,
     kPackageCount
 };
 
@@ -83,15 +90,13 @@ struct Install {
 
 scn::KeyAfter Key(plat::RegRoot root, const std::string& path, bool exists) { return {root, path, exists}; }
 
-std::vector<scn::KeyAfter> NoVerbs()
-{
+std::vector<scn::KeyAfter> NoVerbs() {
     return {Key(scn::HKCR, kShell + "\\Open with Marquel", false), Key(scn::HKCR, kShell + "\\Run in Marquel", false),
             Key(scn::HKCR, kShell, true)};
 }
 
 // A verb an earlier version left, with its command line.
-std::vector<scn::RegValue> EarlierVerbs()
-{
+std::vector<scn::RegValue> EarlierVerbs() {
     const std::string open = "\"C:\\Old Marquel\\Bin\\Launcher.exe\" \"%1\"";
     return {scn::Text(scn::HKCR, kShell + "\\Open with Marquel", "", "Open &with Marquel"),
             scn::Text(scn::HKCR, kShell + "\\Open with Marquel\\command", "", open),
@@ -99,8 +104,7 @@ std::vector<scn::RegValue> EarlierVerbs()
             scn::Text(scn::HKCR, kShell + "\\Run in Marquel\\command", "", open + " /autopresent")};
 }
 
-std::vector<Install> Installs()
-{
+std::vector<Install> Installs() {
     std::vector<Install> all;
     {
         const std::string dir = kStage + "Changes\\";
@@ -121,11 +125,10 @@ std::vector<Install> Installs()
         for (unsigned i = 0; i < cat::kProfileFileCount; ++i)
             c.installed.files.push_back(
                 {dir + "Bin\\NewUserProfiles\\" + cat::kProfileFile[i], FILE_ATTRIBUTE_NORMAL, true});
-        c.installed.values = {
-            scn::ClockAfter(scn::HKLM, App(cat::CLA_MARQUEL), "LastCheck"),
-            scn::TextAfter(scn::HKLM, App(cat::CLA_PRESVIA), "SettingsURL",
-                           std::string(cat::kUpdateHost) + "/downloads/PV2/patches/1577/update.txt"),
-            scn::TextAfter(scn::HKLM, App(cat::CLA_PRESVIA), "Version", "2.02.1577.0")};
+        c.installed.values = {scn::ClockAfter(scn::HKLM, App(cat::CLA_MARQUEL), "LastCheck"),
+                              scn::TextAfter(scn::HKLM, App(cat::CLA_PRESVIA), "SettingsURL",
+                                             std::string(cat::kUpdateHost) + "/downloads/PV2/patches/1577/update.txt"),
+                              scn::TextAfter(scn::HKLM, App(cat::CLA_PRESVIA), "Version", "2.02.1577.0")};
         c.installed.keys = {Key(scn::HKCR, "Holtrun.Project\\shell\\Open", false),
                             Key(scn::HKCR, "Holtrun.Project\\shell", true)};
         c.verbs = {{dir, "1.0.0"}};
@@ -151,10 +154,12 @@ std::vector<Install> Installs()
     }
     {
         const std::string dir = kStage + "Differs\\", other = kStage + "Other\\";
-        Install d{"data_differs", kDiffers, " /qn",
-                  "INSTALLDIR=\"" + dir + "\" OTHERDIR=\"" + other + "\" OTHERVERSION=7.6.5.4 OTHERAPPLICATION=CLA_PRESVIA"};
+        Install d{
+            "data_differs", kDiffers, " /qn",
+            "INSTALLDIR=\"" + dir + "\" OTHERDIR=\"" + other + "\" OTHERVERSION=7.6.5.4 OTHERAPPLICATION=CLA_PRESVIA"};
         d.machine.keys = {{scn::HKCR, kShell}, {scn::HKLM, App(cat::CLA_MARQUEL)}, {scn::HKLM, App(cat::CLA_PRESVIA)}};
-        d.machine.files = {{other + "Projects\\Gamma\\"}, {other + "Bin\\inst\\PVBin.msi"}, {dir + "Bin\\inst\\PVBin.msi"}};
+        d.machine.files = {
+            {other + "Projects\\Gamma\\"}, {other + "Bin\\inst\\PVBin.msi"}, {dir + "Bin\\inst\\PVBin.msi"}};
         d.installed.files = {{other + "Projects\\Gamma\\", kDir | kHidden},
                              {dir + "Projects\\Alpha\\", kDir},
                              {other + "Bin\\inst\\PVBin.msi", kGone},
@@ -188,8 +193,7 @@ std::vector<Install> Installs()
         const std::string dir = std::string("C:\\Program Files (x86)\\") + kExampleFolder;
         Install quiet{"example_without_ui", kExample, " /qn", ""};
         quiet.machine.keys = {{scn::HKCR, kShell}};
-        quiet.installed.files = {{dir + "Bin\\player.txt", FILE_ATTRIBUTE_ARCHIVE},
-                                 {dir + "Tools\\tools.txt", kGone}};
+        quiet.installed.files = {{dir + "Bin\\player.txt", FILE_ATTRIBUTE_ARCHIVE}, {dir + "Tools\\tools.txt", kGone}};
         quiet.installed.properties = {{"QKDotNet", ""}};
         quiet.verbs = {{dir, "1.0.0"}};
         quiet.removed.keys = NoVerbs();
@@ -210,8 +214,7 @@ std::vector<Install> Installs()
 }
 
 // The verbs' command lines, as read back; what is wrong, or "".
-std::string CheckVerbs(const std::vector<VerbsAfter>& verbs)
-{
+std::string CheckVerbs(const std::vector<VerbsAfter>& verbs) {
     std::string wrong;
     for (const VerbsAfter& v : verbs) {
         for (const char* verb : {"Open with Marquel", "Run in Marquel"}) {
@@ -219,7 +222,8 @@ std::string CheckVerbs(const std::vector<VerbsAfter>& verbs)
             char text[1024] = "";
             DWORD size = sizeof text - 1;
             HKEY key;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | wstage::kLibraryView, &key) != ERROR_SUCCESS) {
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | wstage::kLibraryView, &key) !=
+                ERROR_SUCCESS) {
                 wrong += std::string(" no verb \"") + verb + "\";";
                 continue;
             }
@@ -235,8 +239,7 @@ std::string CheckVerbs(const std::vector<VerbsAfter>& verbs)
     return wrong;
 }
 
-std::string Properties(const scn::Expect& e, std::map<std::string, std::string>& got)
-{
+std::string Properties(const scn::Expect& e, std::map<std::string, std::string>& got) {
     std::string wrong;
     for (const scn::Property& p : e.properties)
         if (got[p.name] != p.value)
@@ -245,20 +248,16 @@ std::string Properties(const scn::Expect& e, std::map<std::string, std::string>&
     return wrong;
 }
 
-std::string Pages(const std::vector<std::string>& opened, const std::vector<std::string>& expected, const char* when)
-{
-    if (opened == expected)
-        return "";
+std::string Pages(const std::vector<std::string>& opened, const std::vector<std::string>& expected, const char* when) {
+    if (opened == expected) return "";
     std::string list;
-    for (const std::string& a : opened)
-        list += " " + a;
+    for (const std::string& a : opened) list += " " + a;
     return std::string(" ") + when + " opened " + std::to_string(opened.size()) + " page(s)" + list + ", expected " +
            std::to_string(expected.size()) + ";";
 }
 
 // What one installation and its removal did wrong, or "".
-std::string Try(const Install& c, const std::string& package, const std::string& logdir, wstage::PageCatcher& pages)
-{
+std::string Try(const Install& c, const std::string& package, const std::string& logdir, wstage::PageCatcher& pages) {
     const std::string msiexec = wstage::Msiexec();
     const std::string log = logdir + "\\" + c.name + ".log", removal_log = logdir + "\\" + c.name + "_x.log";
     DeleteFileA(log.c_str());
@@ -268,7 +267,8 @@ std::string Try(const Install& c, const std::string& package, const std::string&
     FILETIME before, after;
     GetSystemTimeAsFileTime(&before);
     DWORD rc = 0;
-    const bool finished = wstage::Run(msiexec + " /i \"" + package + "\"" + c.ui + " /l*v \"" + log + "\" " + c.properties, &rc);
+    const bool finished =
+        wstage::Run(msiexec + " /i \"" + package + "\"" + c.ui + " /l*v \"" + log + "\" " + c.properties, &rc);
     GetSystemTimeAsFileTime(&after);
     std::map<std::string, std::string> got = wstage::LogProperties(log);
     if (!finished || rc != c.exit_code) {
@@ -276,8 +276,8 @@ std::string Try(const Install& c, const std::string& package, const std::string&
         DWORD unused;
         wstage::Run(msiexec + " /x \"" + package + "\" /qn " + c.properties, &unused);
         return !finished ? " msiexec /i did not finish;"
-                         : " msiexec /i ended with " + std::to_string(rc) + ", expected " + std::to_string(c.exit_code) +
-                               " (log " + log + ");";
+                         : " msiexec /i ended with " + std::to_string(rc) + ", expected " +
+                               std::to_string(c.exit_code) + " (log " + log + ");";
     }
     scn::Scenario s{c.name, c.machine, {}, c.installed, ""};
     std::string wrong = wstage::CheckAfter(s, before, after) + Properties(c.installed, got) + CheckVerbs(c.verbs);
@@ -299,15 +299,13 @@ std::string Try(const Install& c, const std::string& package, const std::string&
         }
         s.expect = c.removed;
         wrong += wstage::CheckAfter(s, before, after);
-        if (watch_pages)
-            wrong += Pages(pages.Wait(1, 3000), {}, "the removal");
+        if (watch_pages) wrong += Pages(pages.Wait(1, 3000), {}, "the removal");
     }
     if (product.empty() || MsiQueryProductStateA(product.c_str()) != INSTALLSTATE_UNKNOWN)
         wrong += " the product " + (product.empty() ? std::string("(no code in the log)") : product) +
                  " is still registered;";
     return wrong;
 }
-
 
 // A major upgrade: version 1 installed, then version 2 over it; where the
 // second removes the first, or the removal run afterwards as Windows runs a
@@ -320,8 +318,7 @@ struct Upgrade {
     bool verbs_kept;    // version 2's verbs after the upgrade (else none)
 };
 
-std::vector<Upgrade> Upgrades()
-{
+std::vector<Upgrade> Upgrades() {
     return {
         {"upgrade_removing_the_old_version_first", kUpgradeV1, kUpgradeV2Early, false, true},
         {"upgrade_removing_the_old_version_late", kUpgradeV1, kUpgradeV2Late, true, true},
@@ -330,8 +327,7 @@ std::vector<Upgrade> Upgrades()
 }
 
 // One installation or removal, logged; what went wrong, or "".
-std::string RunLogged(const std::string& command, const std::string& log)
-{
+std::string RunLogged(const std::string& command, const std::string& log) {
     DeleteFileA(log.c_str());
     DWORD rc = 0;
     if (!wstage::Run(wstage::Msiexec() + " " + command + " /qn /l*v \"" + log + "\"", &rc)) {
@@ -341,22 +337,18 @@ std::string RunLogged(const std::string& command, const std::string& log)
     return rc == 0 ? "" : " msiexec " + command + " ended with " + std::to_string(rc) + " (log " + log + ");";
 }
 
-std::string Registered(const std::string& product, const char* which)
-{
-    if (product.empty())
-        return std::string(" no product code of ") + which + " in its log;";
+std::string Registered(const std::string& product, const char* which) {
+    if (product.empty()) return std::string(" no product code of ") + which + " in its log;";
     return MsiQueryProductStateA(product.c_str()) == INSTALLSTATE_UNKNOWN
                ? ""
                : std::string(" ") + which + " " + product + " is still registered;";
 }
 
-std::string TryUpgrade(const Upgrade& u, const std::string* packages, const std::string& logdir)
-{
+std::string TryUpgrade(const Upgrade& u, const std::string* packages, const std::string& logdir) {
     const std::string log = logdir + "\\" + u.name;
     std::string wrong = RunLogged("/i \"" + packages[u.first] + "\"", log + "_v1.log");
     std::map<std::string, std::string> v1 = wstage::LogProperties(log + "_v1.log");
-    if (wrong.empty())
-        wrong = CheckVerbs({{v1["INSTALLDIR"], "1.0.0"}});
+    if (wrong.empty()) wrong = CheckVerbs({{v1["INSTALLDIR"], "1.0.0"}});
     std::map<std::string, std::string> v2;
     if (wrong.empty()) {
         wrong = RunLogged("/i \"" + packages[u.second] + "\"", log + "_v2.log");
@@ -381,20 +373,19 @@ std::string TryUpgrade(const Upgrade& u, const std::string* packages, const std:
         DWORD unused;
         wstage::Run(wstage::Msiexec() + " /x \"" + packages[p] + "\" /qn", &unused);
     }
-    if (wrong.empty())
-        wrong = Registered(v2["ProductCode"], "version 2");
+    if (wrong.empty()) wrong = Registered(v2["ProductCode"], "version 2");
     return wrong;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     host::HostStart(host::Watch::thread);
     host::g_answer_any_process = true;
     if (argc < 2 + kPackageCount) {
-        std::printf("usage: package_install LOGDIR CHANGES.msi DIFFERS.msi ROLLBACK.msi SCHEDULED.msi EXAMPLE.msi "
-                    "V1.msi V1_UNGUARDED.msi V2_EARLY.msi V2_LATE.msi [NAME...]\n");
+        std::printf(
+            "usage: package_install LOGDIR CHANGES.msi DIFFERS.msi ROLLBACK.msi SCHEDULED.msi EXAMPLE.msi "
+            "V1.msi V1_UNGUARDED.msi V2_EARLY.msi V2_LATE.msi [NAME...]\n");
         return 2;
     }
     char logdir[MAX_PATH];
@@ -418,10 +409,8 @@ int main(int argc, char** argv)
     wstage::Machine machine;
     for (const Install& c : Installs()) {
         bool named = only.empty();
-        for (const std::string& n : only)
-            named = named || n == c.name;
-        if (!named)
-            continue;
+        for (const std::string& n : only) named = named || n == c.name;
+        if (!named) continue;
         machine.Reset();
         host::HostEnter(c.name.c_str());
         std::string wrong;
@@ -429,17 +418,14 @@ int main(int argc, char** argv)
             wrong = " cannot stage: " + wrong;
         else
             wrong = Try(c, packages[c.package], logdir, pages);
-        if (host::g_box_count != 0)
-            wrong += " showed a message box \"" + std::string(host::g_boxes[0].caption) + "\";";
+        if (host::g_box_count != 0) wrong += " showed a message box \"" + std::string(host::g_boxes[0].caption) + "\";";
         (wrong.empty() ? passed : failed)++;
         std::printf("%s %s\n", wrong.empty() ? "ok" : "FAIL", (c.name + (wrong.empty() ? "" : ":" + wrong)).c_str());
     }
     for (const Upgrade& u : Upgrades()) {
         bool named = only.empty();
-        for (const std::string& n : only)
-            named = named || n == u.name;
-        if (!named)
-            continue;
+        for (const std::string& n : only) named = named || n == u.name;
+        if (!named) continue;
         machine.Reset();
         host::HostEnter(u.name.c_str());
         std::string wrong;
@@ -449,8 +435,7 @@ int main(int argc, char** argv)
             wrong = " cannot stage: " + wrong;
         else
             wrong = TryUpgrade(u, packages, logdir);
-        if (host::g_box_count != 0)
-            wrong += " showed a message box \"" + std::string(host::g_boxes[0].caption) + "\";";
+        if (host::g_box_count != 0) wrong += " showed a message box \"" + std::string(host::g_boxes[0].caption) + "\";";
         (wrong.empty() ? passed : failed)++;
         std::printf("%s %s\n", wrong.empty() ? "ok" : "FAIL", (u.name + (wrong.empty() ? "" : ":" + wrong)).c_str());
     }

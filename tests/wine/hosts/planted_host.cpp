@@ -61,62 +61,52 @@ namespace {
 
 int g_passed, g_failed;
 
-void Report(const std::string& what, const std::string& wrong)
-{
+void Report(const std::string& what, const std::string& wrong) {
     std::printf("%s %s%s%s\n", wrong.empty() ? "ok" : "FAIL", what.c_str(), wrong.empty() ? "" : ":", wrong.c_str());
     (wrong.empty() ? g_passed : g_failed)++;
 }
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
 
-std::string ProgramFolder()
-{
+std::string ProgramFolder() {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof self);
     return FolderOf(self);
 }
 
-std::string CurrentFolder()
-{
+std::string CurrentFolder() {
     char here[MAX_PATH];
     DWORD n = GetCurrentDirectoryA(sizeof here, here);
     std::string folder(here, n < sizeof here ? n : 0);
     return folder.empty() || folder.back() == '\\' ? folder : folder + "\\";
 }
 
-std::string SystemFolder()
-{
+std::string SystemFolder() {
     char system[MAX_PATH];
     UINT n = GetSystemDirectoryA(system, sizeof system);
     return std::string(system, n < sizeof system ? n : 0) + "\\";
 }
 
 // Where the module of that name in this process was loaded from, or "".
-std::string LoadedFrom(const char* name)
-{
+std::string LoadedFrom(const char* name) {
     HMODULE m = GetModuleHandleA(name);
     char path[MAX_PATH] = "";
-    if (m)
-        GetModuleFileNameA(m, path, sizeof path);
+    if (m) GetModuleFileNameA(m, path, sizeof path);
     return path;
 }
 
-bool WriteText(const std::string& path, const char* text)
-{
+bool WriteText(const std::string& path, const char* text) {
     HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
+    if (f == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     BOOL ok = ::WriteFile(f, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
     CloseHandle(f);
     return ok != FALSE;
 }
 
-std::string List(const std::vector<std::string>& items)
-{
+std::string List(const std::vector<std::string>& items) {
     std::string out;
-    for (const std::string& i : items)
-        out += (out.empty() ? "" : ", ") + i;
+    for (const std::string& i : items) out += (out.empty() ? "" : ", ") + i;
     return items.empty() ? std::string("none") : out;
 }
 
@@ -125,15 +115,12 @@ std::string List(const std::vector<std::string>& items)
 class PlantedFolders {
 public:
     // Both folders get the stand-ins; false with *error set when one cannot be placed.
-    bool Plant(const std::string& standin_dll, const std::string& explorer, std::string* error)
-    {
+    bool Plant(const std::string& standin_dll, const std::string& explorer, std::string* error) {
         folders_ = {ProgramFolder(), CurrentFolder()};
         for (const std::string& folder : folders_) {
             for (const char* dll : plat::kBoundLibraryFiles)
-                if (!Copy(standin_dll, folder + dll, error))
-                    return false;
-            if (!Copy(explorer, folder + "explorer.exe", error))
-                return false;
+                if (!Copy(standin_dll, folder + dll, error)) return false;
+            if (!Copy(explorer, folder + "explorer.exe", error)) return false;
             if (!WriteText(folder + "dfrg.msc", "<?xml version=\"1.0\"?><MMC_ConsoleFile/>")) {
                 *error = "cannot write " + folder + "dfrg.msc";
                 return false;
@@ -145,20 +132,18 @@ public:
     const std::vector<std::string>& Folders() const { return folders_; }
 
     // The marks left since the last look, as " ...;" parts, or "".
-    std::string NewMarks()
-    {
+    std::string NewMarks() {
         std::string found;
         for (const std::string& folder : folders_)
             for (const char* pattern : {"*.loaded", "*.ran"}) {
                 WIN32_FIND_DATAA d;
                 HANDLE h = FindFirstFileA((folder + pattern).c_str(), &d);
-                if (h == INVALID_HANDLE_VALUE)
-                    continue;
+                if (h == INVALID_HANDLE_VALUE) continue;
                 do {
                     const std::string mark = folder + d.cFileName;
                     if (seen_.insert(mark).second)
-                        found += std::string(" the stand-in ") + (std::strstr(pattern, "ran") ? "was started: " : "was loaded: ") +
-                                 mark + ";";
+                        found += std::string(" the stand-in ") +
+                                 (std::strstr(pattern, "ran") ? "was started: " : "was loaded: ") + mark + ";";
                 } while (FindNextFileA(h, &d));
                 FindClose(h);
             }
@@ -166,10 +151,8 @@ public:
     }
 
 private:
-    static bool Copy(const std::string& from, const std::string& to, std::string* error)
-    {
-        if (CopyFileA(from.c_str(), to.c_str(), FALSE))
-            return true;
+    static bool Copy(const std::string& from, const std::string& to, std::string* error) {
+        if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
         *error = "cannot copy " + from + " to " + to + " (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
@@ -182,18 +165,15 @@ private:
 // .msc documents is catch_page.exe (beside this program), which logs each.
 class MscCatcher {
 public:
-    MscCatcher()
-    {
+    MscCatcher() {
         char temp[MAX_PATH];
         GetTempPathA(sizeof temp, temp);
         log_ = std::string(temp) + "rovendal_msc_" + std::to_string(GetCurrentProcessId()) + ".txt";
         DeleteFileA(log_.c_str());
         const std::string command = "\"" + ProgramFolder() + "catch_page.exe\" \"" + log_ + "\" \"%1\"";
-        ready_ = Set(kExtension, kClassName) &&
-                 Set(std::string(kClass) + "\\shell\\open\\command", command.c_str());
+        ready_ = Set(kExtension, kClassName) && Set(std::string(kClass) + "\\shell\\open\\command", command.c_str());
     }
-    ~MscCatcher()
-    {
+    ~MscCatcher() {
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kExtension);
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kClass);
         DeleteFileA(log_.c_str());
@@ -201,8 +181,7 @@ public:
     bool Ready() const { return ready_; }
 
     // The documents opened so far, once `count` have arrived or after timeout_ms.
-    std::vector<std::string> Opened(size_t count, DWORD timeout_ms) const
-    {
+    std::vector<std::string> Opened(size_t count, DWORD timeout_ms) const {
         for (DWORD start = GetTickCount();; Sleep(50)) {
             std::vector<std::string> lines;
             HANDLE f = CreateFileA(log_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -216,8 +195,7 @@ public:
                 for (char* line = std::strtok(text, "\n"); line; line = std::strtok(nullptr, "\n"))
                     lines.push_back(line);
             }
-            if (lines.size() >= count || GetTickCount() - start >= timeout_ms)
-                return lines;
+            if (lines.size() >= count || GetTickCount() - start >= timeout_ms) return lines;
         }
     }
 
@@ -227,8 +205,7 @@ private:
     static constexpr const char* kClassName = "RovendalTest.MscFile";
     static constexpr const char* kClass = "Software\\Classes\\RovendalTest.MscFile";
 
-    static bool Set(const std::string& key, const char* value)
-    {
+    static bool Set(const std::string& key, const char* value) {
         HKEY k;
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) !=
             ERROR_SUCCESS)
@@ -259,14 +236,12 @@ struct Installer {
     decltype(&MsiSetPropertyA) set_property = nullptr;
 
     template <typename F>
-    bool Find(F* f, const char* name)
-    {
+    bool Find(F* f, const char* name) {
         *f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
         return *f != nullptr;
     }
 
-    bool Bind()
-    {
+    bool Bind() {
         module = LoadLibraryExA((SystemFolder() + "msi.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         return module && Find(&set_internal_ui, "MsiSetInternalUI") && Find(&open_database, "MsiOpenDatabaseA") &&
                Find(&open_package, "MsiOpenPackageA") && Find(&close_handle, "MsiCloseHandle") &&
@@ -276,28 +251,21 @@ struct Installer {
 
 class Session {
 public:
-    Session(const Installer& msi, const std::string& package) : msi_(msi)
-    {
-        if (msi_.open_database(package.c_str(), MSIDBOPEN_READONLY, &db_) != ERROR_SUCCESS)
-            return;
+    Session(const Installer& msi, const std::string& package) : msi_(msi) {
+        if (msi_.open_database(package.c_str(), MSIDBOPEN_READONLY, &db_) != ERROR_SUCCESS) return;
         char ref[32];
         std::snprintf(ref, sizeof ref, "#%lu", static_cast<unsigned long>(db_));
         msi_.open_package(ref, &session_);
     }
-    ~Session()
-    {
-        if (session_)
-            msi_.close_handle(session_);
-        if (db_)
-            msi_.close_handle(db_);
+    ~Session() {
+        if (session_) msi_.close_handle(session_);
+        if (db_) msi_.close_handle(db_);
     }
     MSIHANDLE handle() const { return session_; }
-    bool Set(const std::string& name, const std::string& value) const
-    {
+    bool Set(const std::string& name, const std::string& value) const {
         return msi_.set_property(session_, name.c_str(), value.c_str()) == ERROR_SUCCESS;
     }
-    std::string Get(const std::string& name) const
-    {
+    std::string Get(const std::string& name) const {
         char value[1024] = "";
         DWORD n = sizeof value;
         return msi_.get_property(session_, name.c_str(), value, &n) == ERROR_SUCCESS ? value : "";
@@ -316,49 +284,40 @@ private:
 // wrong;" parts. A plain entry's result must be `result` when given, else the
 // scenario's; a custom action's properties are the scenario's when it has a session.
 std::string RunScenario(HMODULE dll, const scn::Scenario& s, const Session* session, std::optional<int32_t> result,
-                        wstage::Machine& machine)
-{
+                        wstage::Machine& machine) {
     const scn::EntryInfo* e = scn::FindEntry(s.call.entry);
     FARPROC fn = e ? GetProcAddress(dll, e->export_name) : nullptr;
-    if (!fn)
-        return " " + s.call.entry + " is not exported;";
+    if (!fn) return " " + s.call.entry + " is not exported;";
     const scn::Machine& m = s.machine;
     std::string why = wstage::CannotStage(s);
-    if (why.empty() && (m.network || m.display || !m.folders.empty() || !m.system_files.empty() ||
-                        !m.windows.empty() || !m.processes.empty()))
+    if (why.empty() && (m.network || m.display || !m.folders.empty() || !m.system_files.empty() || !m.windows.empty() ||
+                        !m.processes.empty()))
         why = "it needs the prerequisite or application stagers";
-    if (!why.empty())
-        return " cannot stage " + s.name + " here: " + why + ";";
+    if (!why.empty()) return " cannot stage " + s.name + " here: " + why + ";";
     std::string error;
     machine.Reset();
-    if (!wstage::Stage(machine, m, &error))
-        return " staging failed: " + error + ";";
+    if (!wstage::Stage(machine, m, &error)) return " staging failed: " + error + ";";
     const bool ca = rov::IsCustomAction(*e);
     if (ca && session)
         for (const scn::Property& p : m.properties)
-            if (!session->Set(p.name, p.value))
-                return " cannot set " + p.name + ";";
+            if (!session->Set(p.name, p.value)) return " cannot set " + p.name + ";";
 
     std::vector<const char*> texts;
-    for (const auto& a : s.call.args)
-        texts.push_back(a ? a->c_str() : nullptr);
+    for (const auto& a : s.call.args) texts.push_back(a ? a->c_str() : nullptr);
     host::HostEnter(s.name.c_str());
-    rov::Result r = rov::Call(reinterpret_cast<void*>(fn), *e, session ? session->handle() : 0, texts.data(),
-                              texts.size());
+    rov::Result r =
+        rov::Call(reinterpret_cast<void*>(fn), *e, session ? session->handle() : 0, texts.data(), texts.size());
     std::string wrong;
-    if (ca && r.number != 0)
-        wrong += " returned " + std::to_string(r.number) + ", not 0;";
+    if (ca && r.number != 0) wrong += " returned " + std::to_string(r.number) + ", not 0;";
     const std::optional<int32_t> want = result ? result : s.expect.result;
     if (!ca && !rov::HasTextResult(*e) && want) {
         int32_t w = rov::HasNarrowResult(*e) ? static_cast<int16_t>(*want) : *want;
-        if (r.number != w)
-            wrong += " result " + std::to_string(r.number) + ", expected " + std::to_string(w) + ";";
+        if (r.number != w) wrong += " result " + std::to_string(r.number) + ", expected " + std::to_string(w) + ";";
     }
     if (ca && session)
         for (const scn::Property& p : s.expect.properties) {
             std::string got = session->Get(p.name);
-            if (got != p.value)
-                wrong += " " + p.name + " = \"" + got + "\", expected \"" + p.value + "\";";
+            if (got != p.value) wrong += " " + p.name + " = \"" + got + "\", expected \"" + p.value + "\";";
         }
     machine.Reset();
     return wrong;
@@ -366,8 +325,7 @@ std::string RunScenario(HMODULE dll, const scn::Scenario& s, const Session* sess
 
 // Calls an entry that takes no text with no staging: returns its raw result,
 // or nullopt (with *wrong set) when it is not exported.
-std::optional<rov::Result> CallPlain(HMODULE dll, const char* export_name, MSIHANDLE session, std::string* wrong)
-{
+std::optional<rov::Result> CallPlain(HMODULE dll, const char* export_name, MSIHANDLE session, std::string* wrong) {
     const rov::EntryInfo* e = rov::FindEntry(export_name);
     FARPROC fn = e ? GetProcAddress(dll, export_name) : nullptr;
     if (!fn) {
@@ -383,20 +341,19 @@ std::optional<rov::Result> CallPlain(HMODULE dll, const char* export_name, MSIHA
 // Plain entries that use the installer or version library, each on a machine
 // where it finds something, so its answer comes from the real library.
 const char* const kPlainScenarios[] = {
-    "marquel_a", "wse_installed", "tarnwick_installed", "kastel_1_3_alone", "feature_local", "ladder_other_user",
-    "pv2_wse_2_0_1573",
+    "marquel_a",     "wse_installed",     "tarnwick_installed", "kastel_1_3_alone",
+    "feature_local", "ladder_other_user", "pv2_wse_2_0_1573",
 };
 // Custom actions: installer properties and product states, version resources
 // (through the version library and the installer's file version), and the
 // programs and documents opened through the shell.
 const char* const kCustomActionScenarios[] = {
-    "product_marquel", "pv2_2_0_1573", "vantyx_bin_folder_lower_case", "app_version_1_6",
+    "product_marquel",       "pv2_2_0_1573",       "vantyx_bin_folder_lower_case", "app_version_1_6",
     "directx_redirect_page", "project_page_unset", "defragmenter_opened",
 };
 
 int Planted(const std::string& dll_path, const std::string& package, const std::string& standin_dll,
-            const std::string& explorer)
-{
+            const std::string& explorer) {
     PlantedFolders folders;
     std::string error;
     {
@@ -416,8 +373,7 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
             folders.Folders()[0] == folders.Folders()[1])
             not_yet += " the library, this program and its current folder need three folders;";
         Report("stand-ins in " + List(folders.Folders()), wrong + not_yet + folders.NewMarks());
-        if (!wrong.empty())
-            return 1;
+        if (!wrong.empty()) return 1;
     }
 
     HMODULE dll = LoadLibraryA(dll_path.c_str());
@@ -434,10 +390,8 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
         std::string path = SystemFolder() + "dfrg.msc";
         bool placed = GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
                       WriteText(path, "<?xml version=\"1.0\"?><MMC_ConsoleFile/>");
-        ~SystemCopy()
-        {
-            if (placed)
-                DeleteFileA(path.c_str());
+        ~SystemCopy() {
+            if (placed) DeleteFileA(path.c_str());
         }
     } system_msc;
     if (!pages.Ready() || !msc.Ready()) {
@@ -468,8 +422,7 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
         if (auto r = CallPlain(dll, entry, 0, &wrong); r && r->number != 0)
             wrong += " returned " + std::to_string(r->number) + ", not 0;";
         for (const char* kept : {"msi.dll", "wininet.dll"})
-            if (!LoadedFrom(kept).empty())
-                wrong += std::string(" ") + kept + " is still loaded after the call;";
+            if (!LoadedFrom(kept).empty()) wrong += std::string(" ") + kept + " is still loaded after the call;";
         Report(std::string(entry) + " with no installer handle", wrong + folders.NewMarks());
     }
 
@@ -477,8 +430,7 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
     const bool bound = msi.Bind();
     const std::string unbound = bound ? "" : " cannot: error " + std::to_string(GetLastError()) + ";";
     Report("this program binds msi.dll from the system folder for its sessions", unbound + folders.NewMarks());
-    if (!bound)
-        return 1;
+    if (!bound) return 1;
     msi.set_internal_ui(INSTALLUILEVEL_NONE, nullptr);
 
     for (const char* name : kCustomActionScenarios) {
@@ -496,8 +448,7 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
         std::string wrong = RunScenario(dll, *s, &session, std::nullopt, machine);
         std::vector<std::string> want = wstage::PageAddresses(s->expect.shell_calls);
         std::vector<std::string> got = pages.WaitFor(*s);
-        if (got != want)
-            wrong += " pages opened: " + List(got) + "; expected " + List(want) + ";";
+        if (got != want) wrong += " pages opened: " + List(got) + "; expected " + List(want) + ";";
         Report(std::string(name) + " (" + s->call.entry + ")", wrong + folders.NewMarks());
     }
     {
@@ -516,8 +467,7 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
         CallPlain(dll, entry, session.handle(), &wrong);
         if (std::strstr(entry, "Internet")) {
             const std::string found = session.Get("QKINTERNET");
-            if (found != "0" && found != "1")
-                wrong += " QKINTERNET = \"" + found + "\", expected \"0\" or \"1\";";
+            if (found != "0" && found != "1") wrong += " QKINTERNET = \"" + found + "\", expected \"0\" or \"1\";";
         }
         Report(entry, wrong + folders.NewMarks());
     }
@@ -530,8 +480,7 @@ int Planted(const std::string& dll_path, const std::string& package, const std::
 
 // --- missing ---------------------------------------------------------------------
 
-int Missing(const std::string& dll_path)
-{
+int Missing(const std::string& dll_path) {
     {
         std::string wrong;
         for (const char* name : {"msi.dll", "wininet.dll"}) {
@@ -542,13 +491,11 @@ int Missing(const std::string& dll_path)
             }
         }
         Report("msi.dll and wininet.dll are taken away (WINEDLLOVERRIDES)", wrong);
-        if (!wrong.empty())
-            return 1;
+        if (!wrong.empty()) return 1;
     }
     HMODULE dll = LoadLibraryA(dll_path.c_str());
     Report("loading the library without them", dll ? "" : " error " + std::to_string(GetLastError()) + ";");
-    if (!dll)
-        return 1;
+    if (!dll) return 1;
 
     const std::vector<scn::Scenario> all = scn::AllScenarios();
     wstage::Machine machine;
@@ -559,9 +506,14 @@ int Missing(const std::string& dll_path)
         const char* scenario;
         std::optional<int32_t> result;  // unset: the scenario's
     } cases[] = {
-        {"dotnet_exists_number_1", std::nullopt}, {"pv2_wse_2_0_1573", std::nullopt},
-        {"marquel_a", 0},  {"wse_installed", 0},  {"tarnwick_installed", 0},
-        {"kastel_1_3_alone", 0}, {"feature_local", 0}, {"ladder_other_user", 0},
+        {"dotnet_exists_number_1", std::nullopt},
+        {"pv2_wse_2_0_1573", std::nullopt},
+        {"marquel_a", 0},
+        {"wse_installed", 0},
+        {"tarnwick_installed", 0},
+        {"kastel_1_3_alone", 0},
+        {"feature_local", 0},
+        {"ladder_other_user", 0},
     };
     for (const Case& c : cases) {
         const scn::Scenario* s = scn::FindScenario(all, c.scenario);
@@ -596,8 +548,7 @@ int Missing(const std::string& dll_path)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     host::HostStart(host::Watch::thread);
     host::g_limit_ms = 180000;
     const bool planted = argc == 6 && std::strcmp(argv[1], "planted") == 0;
@@ -616,12 +567,10 @@ int main(int argc, char** argv)
         Planted(paths[0], paths[1], paths[2], paths[3]);
     else
         Missing(paths[0]);
-    if (g_passed + g_failed == 0)
-        g_failed = 1;
+    if (g_passed + g_failed == 0) g_failed = 1;
     std::printf("%s: %d passed, %d failed\n", argv[1], g_passed, g_failed);
     const UINT code = g_failed ? 1 : 0;
     // Under qemu-i386 a 32-bit process may crash on its way out (scenario_runner/main.cpp).
-    if (sizeof(void*) == 4)
-        TerminateProcess(GetCurrentProcess(), code);
+    if (sizeof(void*) == 4) TerminateProcess(GetCurrentProcess(), code);
     return static_cast<int>(code);
 }

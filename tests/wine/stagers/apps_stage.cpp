@@ -42,30 +42,24 @@ uint32_t g_platform = 2;
 scn::InstallerLibrary g_installer = scn::InstallerLibrary::Present;
 bool g_list_fails = false;
 
-std::wstring Wide(const std::string& text)
-{
+std::wstring Wide(const std::string& text) {
     std::wstring out(text.size() + 1, L'\0');
     int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], static_cast<int>(out.size()));
     out.resize(n > 0 ? n - 1 : 0);
     return out;
 }
 
-StagedWindow* Find(HWND hwnd)
-{
+StagedWindow* Find(HWND hwnd) {
     for (StagedWindow& s : g_windows)
-        if (s.hwnd == hwnd)
-            return &s;
+        if (s.hwnd == hwnd) return &s;
     return nullptr;
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
-{
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_CLOSE) {
         StagedWindow* s = Find(hwnd);
-        if (s)
-            InterlockedIncrement(&s->close_requests);
-        if (!s || !s->w.ignores_close)
-            DestroyWindow(hwnd);
+        if (s) InterlockedIncrement(&s->close_requests);
+        if (!s || !s->w.ignores_close) DestroyWindow(hwnd);
         return 0;
     }
     if (msg == kGoMessage) {
@@ -79,8 +73,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-HWND Create(const scn::Window& w)
-{
+HWND Create(const scn::Window& w) {
     std::wstring cls = Wide(w.class_name);
     WNDCLASSW wc = {};
     wc.lpfnWndProc = WindowProc;
@@ -97,8 +90,7 @@ struct HungStart {
     HANDLE created;
 };
 
-DWORD WINAPI HungThread(LPVOID p)
-{
+DWORD WINAPI HungThread(LPVOID p) {
     HungStart* start = static_cast<HungStart*>(p);
     g_windows[start->index].hwnd = Create(g_windows[start->index].w);
     SetEvent(start->created);
@@ -106,8 +98,7 @@ DWORD WINAPI HungThread(LPVOID p)
     return 0;
 }
 
-DWORD WINAPI UiThread(LPVOID ready)
-{
+DWORD WINAPI UiThread(LPVOID ready) {
     WNDCLASSW helper = {};
     helper.lpfnWndProc = WindowProc;
     helper.hInstance = GetModuleHandleW(nullptr);
@@ -127,31 +118,24 @@ DWORD WINAPI UiThread(LPVOID ready)
     }
     SetEvent(static_cast<HANDLE>(ready));
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
-        DispatchMessageW(&msg);
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     for (StagedWindow& s : g_windows)
-        if (!s.w.hung && IsWindow(s.hwnd))
-            DestroyWindow(s.hwnd);
+        if (!s.w.hung && IsWindow(s.hwnd)) DestroyWindow(s.hwnd);
     DestroyWindow(g_helper);
     return 0;
 }
 
 // Waits until the window thread has handled every message posted to it so far.
-void Sync()
-{
-    if (!g_helper)
-        return;
+void Sync() {
+    if (!g_helper) return;
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (PostMessageW(g_helper, kSyncMessage, 0, reinterpret_cast<LPARAM>(done)))
-        WaitForSingleObject(done, 10000);
+    if (PostMessageW(g_helper, kSyncMessage, 0, reinterpret_cast<LPARAM>(done))) WaitForSingleObject(done, 10000);
     CloseHandle(done);
 }
 
-int InstallerProcessesRunning()
-{
+int InstallerProcessesRunning() {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return -1;
+    if (snap == INVALID_HANDLE_VALUE) return -1;
     PROCESSENTRY32 e;
     e.dwSize = sizeof e;
     int n = 0;
@@ -163,15 +147,13 @@ int InstallerProcessesRunning()
     return n;
 }
 
-std::string StageFolder(size_t i)
-{
+std::string StageFolder(size_t i) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     return std::string(temp) + "rovendal-apps\\" + std::to_string(i);
 }
 
-std::string ProgramDir()
-{
+std::string ProgramDir() {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string dir = self;
@@ -180,8 +162,7 @@ std::string ProgramDir()
 
 // --- stand-ins for the library's imports ---------------------------------------
 
-void WINAPI StagedSleep(DWORD ms)
-{
+void WINAPI StagedSleep(DWORD ms) {
     if (!g_active) {
         Sleep(ms);
         return;
@@ -202,40 +183,35 @@ void WINAPI StagedSleep(DWORD ms)
     Sleep(0);
 }
 
-HWND WINAPI CountedFindWindowA(LPCSTR cls, LPCSTR title)
-{
+HWND WINAPI CountedFindWindowA(LPCSTR cls, LPCSTR title) {
     ++g_lookups;
     return FindWindowA(cls, title);
 }
 
-HWND WINAPI CountedFindWindowW(LPCWSTR cls, LPCWSTR title)
-{
+HWND WINAPI CountedFindWindowW(LPCWSTR cls, LPCWSTR title) {
     ++g_lookups;
     return FindWindowW(cls, title);
 }
 
-BOOL WINAPI StagedGetVersionExA(OSVERSIONINFOA* info)
-{
+BOOL WINAPI StagedGetVersionExA(OSVERSIONINFOA* info) {
     BOOL ok = GetVersionExA(info);
-    if (g_active)
-        info->dwPlatformId = g_platform;
+    if (g_active) info->dwPlatformId = g_platform;
     return ok;
 }
 
 // The library loads msi.dll by its full path in the system folder.
-HMODULE WINAPI StagedLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags)
-{
+HMODULE WINAPI StagedLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags) {
     const char* name = path != nullptr ? std::strrchr(path, '\\') : nullptr;
     name = name != nullptr ? name + 1 : path;
-    if (g_active && g_installer == scn::InstallerLibrary::Missing && name != nullptr && _stricmp(name, "msi.dll") == 0) {
+    if (g_active && g_installer == scn::InstallerLibrary::Missing && name != nullptr &&
+        _stricmp(name, "msi.dll") == 0) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
     return LoadLibraryExA(path, file, flags);
 }
 
-FARPROC WINAPI StagedGetProcAddress(HMODULE module, LPCSTR name)
-{
+FARPROC WINAPI StagedGetProcAddress(HMODULE module, LPCSTR name) {
     if (g_active && g_installer == scn::InstallerLibrary::LacksExport && HIWORD(reinterpret_cast<ULONG_PTR>(name)) &&
         std::strcmp(name, "MsiQueryProductStateA") == 0) {
         SetLastError(ERROR_PROC_NOT_FOUND);
@@ -244,8 +220,7 @@ FARPROC WINAPI StagedGetProcAddress(HMODULE module, LPCSTR name)
     return GetProcAddress(module, name);
 }
 
-HANDLE WINAPI StagedSnapshot(DWORD flags, DWORD pid)
-{
+HANDLE WINAPI StagedSnapshot(DWORD flags, DWORD pid) {
     if (g_active && g_list_fails) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return INVALID_HANDLE_VALUE;
@@ -259,8 +234,7 @@ AppsMachine::AppsMachine() = default;
 
 AppsMachine::~AppsMachine() { Reset(); }
 
-bool AppsMachine::PatchLibrary(HMODULE library)
-{
+bool AppsMachine::PatchLibrary(HMODULE library) {
     struct Patch {
         const char* dll;
         const char* function;
@@ -275,26 +249,21 @@ bool AppsMachine::PatchLibrary(HMODULE library)
         {"user32.dll", "FindWindowW", reinterpret_cast<const void*>(&CountedFindWindowW)},
     };
     bool all = true;
-    for (const Patch& p : patches)
-        all = wtest::PatchImport(library, p.dll, p.function, p.replacement) && all;
+    for (const Patch& p : patches) all = wtest::PatchImport(library, p.dll, p.function, p.replacement) && all;
     return all;
 }
 
-std::string AppsMachine::CannotStage(const scn::Scenario& s) const
-{
+std::string AppsMachine::CannotStage(const scn::Scenario& s) const {
     for (const scn::Process& p : s.machine.processes)
-        if (p.exe_name.find('\\') != std::string::npos)
-            return "a process list of full paths cannot be staged here";
+        if (p.exe_name.find('\\') != std::string::npos) return "a process list of full paths cannot be staged here";
     if (s.call.entry == "_InstallerIdle@0") {
         int running = InstallerProcessesRunning();
-        if (running != 0)
-            return std::to_string(running) + " installer processes run here already";
+        if (running != 0) return std::to_string(running) + " installer processes run here already";
     }
     return "";
 }
 
-bool AppsMachine::Stage(const scn::Scenario& s)
-{
+bool AppsMachine::Stage(const scn::Scenario& s) {
     Reset();
     const scn::Machine& m = s.machine;
     g_windows.clear();
@@ -335,8 +304,7 @@ bool AppsMachine::Stage(const scn::Scenario& s)
         CloseHandle(pi.hThread);
         g_processes.push_back({pi.hProcess, m.processes[i].ends_after_ms});
     }
-    if (!m.processes.empty())
-        Sleep(100);  // the new processes show in the list once they run
+    if (!m.processes.empty()) Sleep(100);  // the new processes show in the list once they run
     g_virtual_ms = 0;
     g_sleeps.clear();
     g_lookups = 0;
@@ -347,37 +315,32 @@ bool AppsMachine::Stage(const scn::Scenario& s)
     return true;
 }
 
-std::string AppsMachine::Check(const scn::Expect& e) const
-{
+std::string AppsMachine::Check(const scn::Expect& e) const {
     Sync();
     std::string wrong;
     for (const scn::WindowAfter& w : e.windows) {
         const StagedWindow& s = g_windows.at(w.window);
         bool open = IsWindow(s.hwnd) != 0;
-        if (open != w.open)
-            wrong += " window " + std::to_string(w.window) + (open ? " still open;" : " gone;");
+        if (open != w.open) wrong += " window " + std::to_string(w.window) + (open ? " still open;" : " gone;");
         if (s.close_requests != w.close_requests)
             wrong += " window " + std::to_string(w.window) + " got " + std::to_string(s.close_requests) +
                      " close requests, expected " + std::to_string(w.close_requests) + ";";
     }
     if (e.sleeps && *e.sleeps != g_sleeps) {
         wrong += " paused";
-        for (uint32_t ms : g_sleeps)
-            wrong += " " + std::to_string(ms);
-        wrong += " ms (" + std::to_string(g_sleeps.size()) + " pauses), expected " +
-                 std::to_string(e.sleeps->size()) + ";";
+        for (uint32_t ms : g_sleeps) wrong += " " + std::to_string(ms);
+        wrong +=
+            " ms (" + std::to_string(g_sleeps.size()) + " pauses), expected " + std::to_string(e.sleeps->size()) + ";";
     }
     if (e.window_lookups && *e.window_lookups != g_lookups)
-        wrong += " " + std::to_string(g_lookups) + " window look-ups, expected " + std::to_string(*e.window_lookups) +
-                 ";";
+        wrong +=
+            " " + std::to_string(g_lookups) + " window look-ups, expected " + std::to_string(*e.window_lookups) + ";";
     return wrong;
 }
 
-void AppsMachine::Reset()
-{
+void AppsMachine::Reset() {
     g_active = false;
-    if (g_release_hung)
-        SetEvent(g_release_hung);
+    if (g_release_hung) SetEvent(g_release_hung);
     if (g_hung_thread) {
         WaitForSingleObject(g_hung_thread, 10000);
         CloseHandle(g_hung_thread);
@@ -406,8 +369,7 @@ void AppsMachine::Reset()
         WIN32_FIND_DATAA f;
         HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &f);
         if (h != INVALID_HANDLE_VALUE) {
-            do
-                DeleteFileA((dir + "\\" + f.cFileName).c_str());
+            do DeleteFileA((dir + "\\" + f.cFileName).c_str());
             while (FindNextFileA(h, &f));
             FindClose(h);
         }

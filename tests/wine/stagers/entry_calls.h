@@ -23,15 +23,13 @@ inline const Entry* Find(const char* name) { return rov::FindEntry(name); }
 inline const char kUnknownProduct[] = "{0D1E2F30-4152-6374-8596-A7B8C9DAEBFC}";
 
 // The text arguments of a plain entry.
-inline void Texts(const Entry& e, const char** first, const char** second)
-{
+inline void Texts(const Entry& e, const char** first, const char** second) {
     *first = "RovendalAbiCheck";
     *second = "AbiCheckFeature";
-    static const char* const take_product_code[] = {
-        "_GetProductInstallStateWSE@4", "_TarnwickInstalled@4", "_VANTYXFeatureCheck@8"};
+    static const char* const take_product_code[] = {"_GetProductInstallStateWSE@4", "_TarnwickInstalled@4",
+                                                    "_VANTYXFeatureCheck@8"};
     for (const char* n : take_product_code)
-        if (std::strcmp(n, e.export_name) == 0)
-            *first = kUnknownProduct;
+        if (std::strcmp(n, e.export_name) == 0) *first = kUnknownProduct;
 }
 
 // Entries whose every call opens a document or program through the shell: the
@@ -40,25 +38,19 @@ inline bool StartsPrograms(const Entry& e) { return (e.changes & rov::kStartsPro
 
 // Entries that show a message box when the machine is staged for them: the
 // handle-balance runner repeats them fewer times (each box waits for its answer).
-inline bool AsksTheUser(const Entry& e)
-{
-    return std::strcmp(e.name, "_CloseHoltrunPatch@4") == 0;
-}
+inline bool AsksTheUser(const Entry& e) { return std::strcmp(e.name, "_CloseHoltrunPatch@4") == 0; }
 
 // Entries that may wait for the user in a message box (answered by the host,
 // some 0.2 s each under Wine): the handle-balance runner repeats them fewer times.
-inline bool ShowsMessageBox(const Entry& e)
-{
+inline bool ShowsMessageBox(const Entry& e) {
     static const char* const names[] = {"_RemoveBinFile@4"};
     for (const char* n : names)
-        if (std::strcmp(n, e.name) == 0)
-            return true;
+        if (std::strcmp(n, e.name) == 0) return true;
     return false;
 }
 
 // The arguments of one call as machine words; returns how many.
-inline int Arguments(const Entry& e, uintptr_t installer_handle, uintptr_t args[2])
-{
+inline int Arguments(const Entry& e, uintptr_t installer_handle, uintptr_t args[2]) {
     const char* first;
     const char* second;
     Texts(e, &first, &second);
@@ -68,10 +60,8 @@ inline int Arguments(const Entry& e, uintptr_t installer_handle, uintptr_t args[
         return 1;
     }
     int n = rov::TextCount(e);
-    if (n > 0)
-        args[0] = reinterpret_cast<uintptr_t>(first);
-    if (n > 1)
-        args[1] = reinterpret_cast<uintptr_t>(second);
+    if (n > 0) args[0] = reinterpret_cast<uintptr_t>(first);
+    if (n > 1) args[1] = reinterpret_cast<uintptr_t>(second);
     return n;
 }
 

@@ -42,26 +42,21 @@ const int kPressEscape = -2;
 const int kCloseBox = -1;
 inline int (*g_box_answer)(const char* caption, const char* text);
 
-inline BOOL CALLBACK LongestStatic(HWND child, LPARAM lp)
-{
+inline BOOL CALLBACK LongestStatic(HWND child, LPARAM lp) {
     char cls[16] = "", text[1024] = "";
     GetClassNameA(child, cls, sizeof cls);
     GetWindowTextA(child, text, sizeof text);
     char* best = reinterpret_cast<char*>(lp);
-    if (_stricmp(cls, "Static") == 0 && std::strlen(text) > std::strlen(best))
-        std::strcpy(best, text);
+    if (_stricmp(cls, "Static") == 0 && std::strlen(text) > std::strlen(best)) std::strcpy(best, text);
     return TRUE;
 }
 
 // Boxes seen since the last call (HostEnter clears the list).
-inline void Record(HWND box, const char* title)
-{
-    if (box == g_last_box)
-        return;  // answered twice: by the hook and by the watcher
+inline void Record(HWND box, const char* title) {
+    if (box == g_last_box) return;  // answered twice: by the hook and by the watcher
     g_last_box = box;
     LONG n = g_box_count;
-    if (n >= static_cast<LONG>(sizeof g_boxes / sizeof g_boxes[0]))
-        return;
+    if (n >= static_cast<LONG>(sizeof g_boxes / sizeof g_boxes[0])) return;
     ShownBox& b = g_boxes[n];
     std::snprintf(b.caption, sizeof b.caption, "%s", title);
     b.text[0] = 0;
@@ -70,17 +65,18 @@ inline void Record(HWND box, const char* title)
     InterlockedIncrement(&g_box_count);
 }
 
-inline void Answer(HWND box)
-{
-    if (box == g_last_box && IsWindow(box))
-        return;  // answered already, not gone yet
+inline void Answer(HWND box) {
+    if (box == g_last_box && IsWindow(box)) return;  // answered already, not gone yet
     char title[128] = "", text[1024] = "";
     GetWindowTextA(box, title, sizeof title);
     EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(text));
     Record(box, title);
     int answer = g_box_answer ? g_box_answer(title, text) : IDCANCEL;
     std::printf("note: %s showed a message box \"%s\"; answered %s\n", g_entry, title,
-                answer == IDOK ? "OK" : answer == kPressEscape ? "with Esc" : answer == kCloseBox ? "by closing it" : "Cancel");
+                answer == IDOK           ? "OK"
+                : answer == kPressEscape ? "with Esc"
+                : answer == kCloseBox    ? "by closing it"
+                                         : "Cancel");
     std::fflush(stdout);
     if (answer == IDOK) {
         PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -95,8 +91,7 @@ inline void Answer(HWND box)
     }
 }
 
-inline bool IsDialog(HWND w)
-{
+inline bool IsDialog(HWND w) {
     char cls[16] = "";
     GetClassNameA(w, cls, sizeof cls);
     return std::strcmp(cls, "#32770") == 0;
@@ -108,20 +103,16 @@ inline bool g_answer_any_process = false;
 
 inline DWORD g_hook_thread;  // the thread whose boxes the hook answers
 
-inline BOOL CALLBACK AnswerIfMine(HWND w, LPARAM)
-{
+inline BOOL CALLBACK AnswerIfMine(HWND w, LPARAM) {
     DWORD pid = 0;
     DWORD thread = GetWindowThreadProcessId(w, &pid);
     // The hook's own thread is left to the hook, so no box is answered twice.
-    if (g_hook != nullptr && thread == g_hook_thread)
-        return TRUE;
-    if ((g_answer_any_process || pid == GetCurrentProcessId()) && IsDialog(w) && IsWindowVisible(w))
-        Answer(w);
+    if (g_hook != nullptr && thread == g_hook_thread) return TRUE;
+    if ((g_answer_any_process || pid == GetCurrentProcessId()) && IsDialog(w) && IsWindowVisible(w)) Answer(w);
     return TRUE;
 }
 
-inline DWORD WINAPI Watcher(LPVOID)
-{
+inline DWORD WINAPI Watcher(LPVOID) {
     LONG serial = -1;
     DWORD since = GetTickCount();
     for (;;) {
@@ -140,26 +131,21 @@ inline DWORD WINAPI Watcher(LPVOID)
 }
 
 // A dialog of this thread is being activated: answer it once its loop runs.
-inline LRESULT CALLBACK CbtHook(int code, WPARAM wp, LPARAM lp)
-{
-    if (code == HCBT_ACTIVATE && IsDialog(reinterpret_cast<HWND>(wp)))
-        Answer(reinterpret_cast<HWND>(wp));
+inline LRESULT CALLBACK CbtHook(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_ACTIVATE && IsDialog(reinterpret_cast<HWND>(wp))) Answer(reinterpret_cast<HWND>(wp));
     return CallNextHookEx(g_hook, code, wp, lp);
 }
 
-inline LONG WINAPI Crash(EXCEPTION_POINTERS* e)
-{
+inline LONG WINAPI Crash(EXCEPTION_POINTERS* e) {
     std::printf("FAIL %s: exception 0x%08lx at %p\n", g_entry,
-                static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode),
-                e->ExceptionRecord->ExceptionAddress);
+                static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode), e->ExceptionRecord->ExceptionAddress);
     std::fflush(stdout);
     ExitProcess(2);
 }
 
 enum class Watch { thread, hook };
 
-inline void HostStart(Watch watch)
-{
+inline void HostStart(Watch watch) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(Crash);
@@ -180,8 +166,7 @@ inline void HostStart(Watch watch)
     g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, g_hook_thread);
 }
 
-inline void HostEnter(const char* name)
-{
+inline void HostEnter(const char* name) {
     g_box_count = 0;
     g_last_box = nullptr;
     g_entry = name;
@@ -189,15 +174,13 @@ inline void HostEnter(const char* name)
 }
 
 // A Unix path given on the command line, as Wine sees it (Z: is /).
-inline void DosPath(const char* in, char* out, size_t size)
-{
+inline void DosPath(const char* in, char* out, size_t size) {
     size_t i = 0;
     if (in[0] == '/' && size > 3) {
         out[i++] = 'Z';
         out[i++] = ':';
     }
-    for (; *in && i + 1 < size; ++in)
-        out[i++] = *in == '/' ? '\\' : *in;
+    for (; *in && i + 1 < size; ++in) out[i++] = *in == '/' ? '\\' : *in;
     out[i] = 0;
 }
 

@@ -22,10 +22,7 @@ const DWORD kInstallMs = 120000;
 bool RunProgram(const std::string& command, DWORD limit_ms, DWORD* exit_code, bool inherit_handles = false);
 
 // An installation: RunProgram with kInstallMs.
-inline bool Run(const std::string& command, DWORD* exit_code)
-{
-    return RunProgram(command, kInstallMs, exit_code);
-}
+inline bool Run(const std::string& command, DWORD* exit_code) { return RunProgram(command, kInstallMs, exit_code); }
 
 // The 64-bit installer client, also from a 32-bit program (which the system
 // would otherwise hand the 32-bit one, slow to start under qemu), quoted.

@@ -10,26 +10,20 @@ namespace {
 
 const char* const kSchemes[] = {"http", "https"};
 
-std::string Beside(const char* name)
-{
+std::string Beside(const char* name) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof self);
     std::string path = self;
     return path.substr(0, path.rfind('\\') + 1) + name;
 }
 
-bool StartsWith(const std::string& text, const char* prefix)
-{
+bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-bool IsWebAddress(const std::string& text)
-{
-    return StartsWith(text, "http://") || StartsWith(text, "https://");
-}
+bool IsWebAddress(const std::string& text) { return StartsWith(text, "http://") || StartsWith(text, "https://"); }
 
-bool ReadDefault(const std::string& key, std::string* value)
-{
+bool ReadDefault(const std::string& key, std::string* value) {
     char buffer[2048];
     DWORD size = sizeof buffer;
     if (RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
@@ -38,8 +32,7 @@ bool ReadDefault(const std::string& key, std::string* value)
     return true;
 }
 
-bool WriteDefault(const std::string& key, const std::string& value)
-{
+bool WriteDefault(const std::string& key, const std::string& value) {
     HKEY k;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) !=
         ERROR_SUCCESS)
@@ -52,8 +45,7 @@ bool WriteDefault(const std::string& key, const std::string& value)
 
 }  // namespace
 
-PageCatcher::PageCatcher()
-{
+PageCatcher::PageCatcher() {
     char temp[MAX_PATH];
     DWORD n = GetTempPathA(sizeof temp, temp);
     if (n == 0 || n >= sizeof temp) {
@@ -79,25 +71,19 @@ PageCatcher::PageCatcher()
     Clear();
 }
 
-PageCatcher::~PageCatcher()
-{
+PageCatcher::~PageCatcher() {
     for (const Saved& s : saved_) {
         if (s.existed)
             WriteDefault(s.key, s.command);
         else
             RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, s.key.c_str(), nullptr);
     }
-    if (!log_.empty())
-        DeleteFileA(log_.c_str());
+    if (!log_.empty()) DeleteFileA(log_.c_str());
 }
 
-void PageCatcher::Clear()
-{
-    DeleteFileA(log_.c_str());
-}
+void PageCatcher::Clear() { DeleteFileA(log_.c_str()); }
 
-std::vector<std::string> PageCatcher::Wait(size_t count, DWORD timeout_ms) const
-{
+std::vector<std::string> PageCatcher::Wait(size_t count, DWORD timeout_ms) const {
     DWORD start = GetTickCount();
     for (;;) {
         std::vector<std::string> caught;
@@ -107,8 +93,7 @@ std::vector<std::string> PageCatcher::Wait(size_t count, DWORD timeout_ms) const
             std::string text;
             char buffer[4096];
             DWORD got = 0;
-            while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0)
-                text.append(buffer, got);
+            while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
             CloseHandle(f);
             for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
                 caught.push_back(text.substr(at, end - at));
@@ -119,16 +104,14 @@ std::vector<std::string> PageCatcher::Wait(size_t count, DWORD timeout_ms) const
     }
 }
 
-std::vector<std::string> PageCatcher::WaitFor(const scn::Scenario& s) const
-{
+std::vector<std::string> PageCatcher::WaitFor(const scn::Scenario& s) const {
     size_t count = PageAddresses(s.expect.shell_calls).size();
     const calls::Entry* e = calls::Find(s.call.entry.c_str());
     // Explorer may take a while to start under a loaded Wine.
     return Wait(count, count > 0 ? 30000 : e && calls::StartsPrograms(*e) ? 3000 : 0);
 }
 
-std::vector<std::string> PageAddresses(const std::vector<scn::ShellCall>& calls)
-{
+std::vector<std::string> PageAddresses(const std::vector<scn::ShellCall>& calls) {
     std::vector<std::string> addresses;
     for (const scn::ShellCall& c : calls) {
         if (scn::IsExplorer(c.file) && c.parameters && IsWebAddress(*c.parameters))

@@ -43,7 +43,8 @@ std::vector<BYTE> VersionBlock(DWORD ms, DWORD ls) {
     std::vector<BYTE> block(6);
     block.insert(block.end(), reinterpret_cast<const BYTE*>(kKey), reinterpret_cast<const BYTE*>(kKey) + sizeof(kKey));
     while (block.size() % 4 != 0) block.push_back(0);
-    block.insert(block.end(), reinterpret_cast<const BYTE*>(&fixed), reinterpret_cast<const BYTE*>(&fixed) + sizeof(fixed));
+    block.insert(block.end(), reinterpret_cast<const BYTE*>(&fixed),
+                 reinterpret_cast<const BYTE*>(&fixed) + sizeof(fixed));
     WORD length = static_cast<WORD>(block.size());
     WORD value_length = sizeof(fixed);
     std::memcpy(&block[0], &length, 2);
@@ -120,9 +121,7 @@ PrereqMachine::PrereqMachine() {
     pixels_per_inch_ = ProcessPixelsPerInch();
 }
 
-PrereqMachine::~PrereqMachine() {
-    Reset();
-}
+PrereqMachine::~PrereqMachine() { Reset(); }
 
 std::string PrereqMachine::CannotStage(const scn::Scenario& s) const {
     const scn::Machine& m = s.machine;
@@ -164,8 +163,8 @@ bool PrereqMachine::Fail(const std::string& what) {
     return false;
 }
 
-bool PrereqMachine::SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
-                             const void* data, DWORD size) {
+bool PrereqMachine::SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type, const void* data,
+                             DWORD size) {
     HKEY k;
     if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &k, nullptr) !=
         ERROR_SUCCESS) {
@@ -205,7 +204,8 @@ bool PrereqMachine::StageSystemFiles(const std::vector<scn::SystemFile>& files) 
         written_.push_back(path);
         if (!f.file_version) {
             // A file the version functions find no resource in.
-            HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            HANDLE h =
+                CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (h == INVALID_HANDLE_VALUE) return Fail("cannot write " + path);
             DWORD done = 0;
             WriteFile(h, "no version resource", 19, &done, nullptr);
@@ -226,7 +226,8 @@ bool PrereqMachine::StageSystemFiles(const std::vector<scn::SystemFile>& files) 
             return Fail("cannot stamp " + path);
         }
         if (!ReadsBack(path, ms, ls)) {
-            return Fail("the stamped version of " + path + " does not read back (is the native override "
+            return Fail("the stamped version of " + path +
+                        " does not read back (is the native override "
                         "in HKCU\\Software\\Wine\\DllOverrides honoured?)");
         }
     }
@@ -249,8 +250,7 @@ bool PrereqMachine::StageFolders(const std::vector<scn::SpecialFolder>& folders)
         if (f.exists) {
             int rc = SHCreateDirectoryExA(nullptr, f.path.c_str(), nullptr);
             if (rc != ERROR_SUCCESS && rc != ERROR_ALREADY_EXISTS) return Fail("cannot make " + f.path);
-        } else if (GetFileAttributesA(f.path.c_str()) != INVALID_FILE_ATTRIBUTES &&
-                   !RemoveDirectoryA(f.path.c_str())) {
+        } else if (GetFileAttributesA(f.path.c_str()) != INVALID_FILE_ATTRIBUTES && !RemoveDirectoryA(f.path.c_str())) {
             return Fail("cannot remove " + f.path + " for a folder not made yet");
         }
     }
@@ -342,7 +342,8 @@ void PrereqMachine::Reset() {
     }
     for (const std::string& path : written_) DeleteFileA(path.c_str());
     written_.clear();
-    for (const std::string& path : moved_) MoveFileExA((path + kSavedSuffix).c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    for (const std::string& path : moved_)
+        MoveFileExA((path + kSavedSuffix).c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
     moved_.clear();
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
         HKEY k;

@@ -69,8 +69,7 @@ private:
     bool StageProfile(const std::string& path);
     bool StageNetwork(const scn::Network& network);
     bool StartSite();  // true once the site listens; site_ then holds its process
-    bool SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type, const void* data,
-                  DWORD size);
+    bool SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type, const void* data, DWORD size);
     bool Fail(const std::string& what);
 
     std::string system_dir_;

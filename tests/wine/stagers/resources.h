@@ -21,12 +21,8 @@ namespace resources {
 
 struct Counts {
     long handles = -1, gdi = -1, windows = -1;
-    bool operator==(const Counts& o) const
-    {
-        return handles == o.handles && gdi == o.gdi && windows == o.windows;
-    }
-    std::string Show() const
-    {
+    bool operator==(const Counts& o) const { return handles == o.handles && gdi == o.gdi && windows == o.windows; }
+    std::string Show() const {
         return std::to_string(handles) + " handles, " + std::to_string(gdi) + " GDI objects, " +
                std::to_string(windows) + " windows";
     }
@@ -55,8 +51,7 @@ static_assert(sizeof(GdiEntry) == 24, "GDI handle table entry");
 const int kGdiEntries = 0x10000;
 const size_t kPebGdiTable = sizeof(void*) == 8 ? 0xF8 : 0x94;  // PEB.GdiSharedHandleTable
 
-inline long KernelHandles()
-{
+inline long KernelHandles() {
     typedef LONG(NTAPI * Query)(ULONG, PVOID, ULONG, PULONG);
     static Query query = reinterpret_cast<Query>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
@@ -67,25 +62,20 @@ inline long KernelHandles()
     ULONG_PTR count = *reinterpret_cast<ULONG_PTR*>(buf.data());
     const SystemHandle* h = reinterpret_cast<const SystemHandle*>(buf.data() + sizeof(ULONG_PTR));
     long mine = 0;
-    for (ULONG_PTR i = 0; i < count; ++i)
-        mine += h[i].pid == GetCurrentProcessId();
+    for (ULONG_PTR i = 0; i < count; ++i) mine += h[i].pid == GetCurrentProcessId();
     return mine;
 }
 
-inline long GdiObjects()
-{
+inline long GdiObjects() {
     char* peb = reinterpret_cast<char*>(NtCurrentTeb()->ProcessEnvironmentBlock);
     const GdiEntry* table = *reinterpret_cast<GdiEntry* const*>(peb + kPebGdiTable);
-    if (!table)
-        return -1;
+    if (!table) return -1;
     long n = 0;
-    for (int i = 0; i < kGdiEntries; ++i)
-        n += table[i].type != 0;
+    for (int i = 0; i < kGdiEntries; ++i) n += table[i].type != 0;
     return n;
 }
 
-inline BOOL CALLBACK CountWindow(HWND w, LPARAM count)
-{
+inline BOOL CALLBACK CountWindow(HWND w, LPARAM count) {
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
     if (pid == GetCurrentProcessId()) {
@@ -95,8 +85,7 @@ inline BOOL CALLBACK CountWindow(HWND w, LPARAM count)
     return TRUE;
 }
 
-inline long Windows()
-{
+inline long Windows() {
     long n = 0;
     EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&n));
     for (HWND w = nullptr; (w = FindWindowExA(HWND_MESSAGE, w, nullptr, nullptr));)
@@ -106,8 +95,7 @@ inline long Windows()
 
 }  // namespace detail
 
-inline Counts Measure()
-{
+inline Counts Measure() {
     Counts c;
     c.handles = detail::KernelHandles();
     c.gdi = detail::GdiObjects();

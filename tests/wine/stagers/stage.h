@@ -98,8 +98,8 @@ private:
         std::string path;
         REGSAM view;
     };
-    std::vector<Staged> staged_;   // top-most keys created, deleted by Reset
-    std::vector<Staged> locked_;   // keys whose write access was taken away
+    std::vector<Staged> staged_;         // top-most keys created, deleted by Reset
+    std::vector<Staged> locked_;         // keys whose write access was taken away
     std::vector<std::wstring> folders_;  // top-most folders created, removed by Reset
     std::vector<HANDLE> held_;           // files kept open, closed by Reset
     std::string error_;

@@ -7,14 +7,11 @@
 #include <windows.h>
 #include <string.h>
 
-int main(int argc, char** argv)
-{
-    if (argc != 3)
-        return 2;
-    HANDLE log = CreateFileA(argv[1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (log == INVALID_HANDLE_VALUE)
-        return 1;
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    HANDLE log = CreateFileA(argv[1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (log == INVALID_HANDLE_VALUE) return 1;
     /* One write per line, so a reader never sees half an address. */
     size_t n = strlen(argv[2]);
     char* line = (char*)HeapAlloc(GetProcessHeap(), 0, n + 1);

@@ -3,16 +3,13 @@
  * opens nothing. */
 #include <windows.h>
 
-int main(void)
-{
+int main(void) {
     char mark[MAX_PATH + 8];
     DWORD n = GetModuleFileNameA(NULL, mark, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return 1;
+    if (n == 0 || n >= MAX_PATH) return 1;
     lstrcatA(mark, ".ran");
     HANDLE f = CreateFileA(mark, GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS, 0, NULL);
-    if (f == INVALID_HANDLE_VALUE)
-        return 1;
+    if (f == INVALID_HANDLE_VALUE) return 1;
     CloseHandle(f);
     return 0;
 }

@@ -1,8 +1,7 @@
 /* Stands in for a running program in the process list: it waits until it is ended. */
 #include <windows.h>
 
-int main(void)
-{
+int main(void) {
     Sleep(INFINITE);
     return 0;
 }

@@ -61,8 +61,7 @@ struct rov_load_config {
 #endif
     uint16_t CSDVersion, DependentLoadFlags;
     uintptr_t EditList, SecurityCookie, SEHandlerTable, SEHandlerCount;
-    uintptr_t GuardCFCheckFunctionPointer, GuardCFDispatchFunctionPointer, GuardCFFunctionTable,
-        GuardCFFunctionCount;
+    uintptr_t GuardCFCheckFunctionPointer, GuardCFDispatchFunctionPointer, GuardCFFunctionTable, GuardCFFunctionCount;
 #if defined(_WIN64)
     /* GuardFlags (32 bits) and CodeIntegrity's Flags and Catalog (0) in one
      * field: C writes the absolute __guard_flags only as a full address. */

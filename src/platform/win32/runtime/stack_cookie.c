@@ -41,7 +41,7 @@ __attribute__((no_stack_protector)) static int rov_cookie_seeded(uintptr_t cooki
 }
 
 __attribute__((no_stack_protector)) void rov_seed_stack_cookie(void) {
-    if (rov_cookie_seeded(__stack_chk_guard)) return;  /* the loader has seeded it */
+    if (rov_cookie_seeded(__stack_chk_guard)) return; /* the loader has seeded it */
     /* What differs from one process, thread, boot and moment to the next, and
      * Windows 2000's kernel32 can tell; the stack address differs per process
      * wherever the system randomises stacks. */

@@ -30,8 +30,7 @@ struct InstallerLeak {
     void (*query)(const std::vector<const char*>& texts);
 };
 
-InstallerLeak* InstallerLeakOf(const char* entry)
-{
+InstallerLeak* InstallerLeakOf(const char* entry) {
     static InstallerLeak leaks[] = {
         {"_VANTYXFeatureCheck@8", "MsiQueryFeatureStateA",
          [](const std::vector<const char*>& t) {
@@ -39,62 +38,47 @@ InstallerLeak* InstallerLeakOf(const char* entry)
          }},
     };
     for (InstallerLeak& l : leaks)
-        if (std::strcmp(l.entry, entry) == 0)
-            return &l;
+        if (std::strcmp(l.entry, entry) == 0) return &l;
     return nullptr;
 }
 
 // A scenario that reaches a finding does the most work: prefer it.
 const scn::Scenario* BalanceScenario(const std::vector<scn::Scenario>& all, const std::string& entry,
-                                     const wstage::PrereqMachine& prereq, const wstage::AppsMachine& apps)
-{
+                                     const wstage::PrereqMachine& prereq, const wstage::AppsMachine& apps) {
     const scn::Scenario* first = nullptr;
     for (const scn::Scenario& s : all) {
         if (s.call.entry != entry || !CannotStage(s).empty() || !prereq.CannotStage(s).empty() ||
-            !apps.CannotStage(s).empty() ||
-            prereq.NeedsNewProcess(s))
+            !apps.CannotStage(s).empty() || prereq.NeedsNewProcess(s))
             continue;
-        if (!first)
-            first = &s;
-        if (Finds(s))
-            return &s;
+        if (!first) first = &s;
+        if (Finds(s)) return &s;
     }
     return first;
 }
 
 }  // namespace
 
-Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::Scenario>& all,
-                const scn::EntryInfo& e, int rounds)
-{
+Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::Scenario>& all, const scn::EntryInfo& e,
+                int rounds) {
     FARPROC fn = GetProcAddress(dll, e.export_name);
-    if (!fn)
-        return {Outcome::fail, "not exported"};
+    if (!fn) return {Outcome::fail, "not exported"};
     const calls::Entry* ce = calls::Find(e.export_name);
-    if (ce && (calls::StartsPrograms(*ce) || calls::AsksTheUser(*ce)) && rounds > 20)
-        rounds = 20;
-    if (ce && calls::ShowsMessageBox(*ce) && rounds > 100)
-        rounds = 100;
+    if (ce && (calls::StartsPrograms(*ce) || calls::AsksTheUser(*ce)) && rounds > 20) rounds = 20;
+    if (ce && calls::ShowsMessageBox(*ce) && rounds > 100) rounds = 100;
 
     std::string refusal = wstage::WhyNotCallable(e.export_name);
-    if (!refusal.empty())
-        return {Outcome::skip, "not called: " + refusal};
+    if (!refusal.empty()) return {Outcome::skip, "not called: " + refusal};
     wstage::Machine machine;
     wstage::PrereqMachine prereq;
     wstage::AppsMachine apps;
     const scn::Scenario* s = BalanceScenario(all, e.export_name, prereq, apps);
     std::string error;
-    if (s && !Stage(machine, s->machine, &error))
-        return {Outcome::fail, "staging failed: " + error};
-    if (s && !prereq.Stage(*s))
-        return {Outcome::fail, "staging failed: " + prereq.Error()};
-    if (s && !apps.Stage(*s))
-        return {Outcome::fail, "staging failed: " + apps.Error()};
-    if (s)
-        g_box_answers = s->machine.message_box_answers;
+    if (s && !Stage(machine, s->machine, &error)) return {Outcome::fail, "staging failed: " + error};
+    if (s && !prereq.Stage(*s)) return {Outcome::fail, "staging failed: " + prereq.Error()};
+    if (s && !apps.Stage(*s)) return {Outcome::fail, "staging failed: " + apps.Error()};
+    if (s) g_box_answers = s->machine.message_box_answers;
     Session session(package);
-    if (!session.handle())
-        return {Outcome::fail, "cannot open a session on " + package};
+    if (!session.handle()) return {Outcome::fail, "cannot open a session on " + package};
     std::vector<const char*> texts;
     std::string what;
     if (s) {
@@ -105,18 +89,15 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     } else {
         uintptr_t a[2];
         int n = ce ? calls::Arguments(*ce, 0, a) : 0;
-        for (int i = 0; i < n; ++i)
-            texts.push_back(reinterpret_cast<const char*>(a[i]));
+        for (int i = 0; i < n; ++i) texts.push_back(reinterpret_cast<const char*>(a[i]));
         what = "with harmless arguments";
     }
 
     host::HostEnter(e.export_name);
     // The first calls may load system libraries and open cached keys for good.
-    for (int i = 0; i < 3; ++i)
-        CallEntry(fn, e, session.handle(), texts);
+    for (int i = 0; i < 3; ++i) CallEntry(fn, e, session.handle(), texts);
     resources::Counts before = resources::Measure();
-    for (int i = 0; i < rounds; ++i)
-        CallEntry(fn, e, session.handle(), texts);
+    for (int i = 0; i < rounds; ++i) CallEntry(fn, e, session.handle(), texts);
     resources::Counts after = resources::Measure();
     // Wine 8 gives a 32-bit process no GDI handle table to count (resources.h).
     if (before.handles < 0 || (before.gdi < 0 && sizeof(void*) == 8))
@@ -126,11 +107,9 @@ Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::
     long allowed = 0;
     std::string note;
     if (InstallerLeak* leak = InstallerLeakOf(e.export_name)) {
-        for (int i = 0; i < 3; ++i)
-            leak->query(texts);
+        for (int i = 0; i < 3; ++i) leak->query(texts);
         resources::Counts b = resources::Measure();
-        for (int i = 0; i < rounds; ++i)
-            leak->query(texts);
+        for (int i = 0; i < rounds; ++i) leak->query(texts);
         allowed = resources::Measure().handles - b.handles;
         if (allowed)
             note = "; " + std::to_string(allowed) + " handles are kept by " + std::to_string(rounds) +

@@ -24,14 +24,14 @@
 
 using runner::Outcome;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     host::HostStart(host::Watch::thread);
     // No scenario of this process may run longer than a scenario in a new process is given.
     host::g_limit_ms = runner::kChildMs + 60000;
     if (argc < 3) {
-        std::printf("usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] [NAME...]\n"
-                    "       scenario_runner DLL PACKAGE.msi --threads THREADS SECONDS\n");
+        std::printf(
+            "usage: scenario_runner DLL PACKAGE.msi [--balance ROUNDS [--only-balance]] [NAME...]\n"
+            "       scenario_runner DLL PACKAGE.msi --threads THREADS SECONDS\n");
         return 2;
     }
     char path[MAX_PATH], package[MAX_PATH];
@@ -114,11 +114,9 @@ int main(int argc, char** argv)
         }
     }
     wstage::AppsMachine apps;
-    if (scenarios && only.empty())
-        report("views", runner::CheckViews(machine));
+    if (scenarios && only.empty()) report("views", runner::CheckViews(machine));
     for (const scn::Scenario& s : all) {
-        if (!scenarios || (!only.empty() && !only.count(s.name)))
-            continue;
+        if (!scenarios || (!only.empty() && !only.count(s.name))) continue;
         report(s.name, runner::Run(dll, argv[1], package, s, machine, prereq, apps, pages.get(), child));
     }
     if (child) {
@@ -147,7 +145,6 @@ int main(int argc, char** argv)
     // Under qemu-i386 a 32-bit process may crash on its way out once its
     // threads are torn down (measured: a segmentation fault after the last
     // line of a clean run); ended here, it never gets there.
-    if (sizeof(void*) == 4)
-        TerminateProcess(GetCurrentProcess(), code);
+    if (sizeof(void*) == 4) TerminateProcess(GetCurrentProcess(), code);
     return static_cast<int>(code);
 }

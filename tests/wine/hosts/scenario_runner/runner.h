@@ -31,25 +31,19 @@ struct Outcome {
 // A session on the package without installing it (MsiOpenPackage "#handle").
 class Session {
 public:
-    explicit Session(const std::string& package)
-    {
-        if (MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_READONLY, &db_) != ERROR_SUCCESS)
-            return;
+    explicit Session(const std::string& package) {
+        if (MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_READONLY, &db_) != ERROR_SUCCESS) return;
         char package_ref[32];
         std::snprintf(package_ref, sizeof package_ref, "#%lu", static_cast<unsigned long>(db_));
         MsiOpenPackageA(package_ref, &session_);
     }
-    ~Session()
-    {
-        if (session_)
-            MsiCloseHandle(session_);
-        if (db_)
-            MsiCloseHandle(db_);
+    ~Session() {
+        if (session_) MsiCloseHandle(session_);
+        if (db_) MsiCloseHandle(db_);
     }
     MSIHANDLE handle() const { return session_; }
 
-    std::string Get(const std::string& name) const
-    {
+    std::string Get(const std::string& name) const {
         std::string value;
         return rov::ReadWholeProperty(session_, name, &value) ? value : std::string();
     }
@@ -60,8 +54,7 @@ private:
 };
 
 // Calls the entry with the scenario's arguments; returns the raw result.
-uintptr_t CallEntry(FARPROC entry, const scn::EntryInfo& e, MSIHANDLE session,
-                    const std::vector<const char*>& texts);
+uintptr_t CallEntry(FARPROC entry, const scn::EntryInfo& e, MSIHANDLE session, const std::vector<const char*>& texts);
 
 // The call's arguments as the entry takes them (nullptr for an absent one).
 std::vector<const char*> Texts(const scn::Call& call);
@@ -95,8 +88,8 @@ Outcome CheckViews(wstage::Machine& machine);
 
 // The same counts of handles, GDI objects and windows after ROUNDS calls of
 // the entry as before.
-Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::Scenario>& all,
-                const scn::EntryInfo& e, int rounds);
+Outcome Balance(HMODULE dll, const std::string& package, const std::vector<scn::Scenario>& all, const scn::EntryInfo& e,
+                int rounds);
 
 // --- threads.cpp --------------------------------------------------------------
 

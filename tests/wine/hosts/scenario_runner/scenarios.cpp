@@ -49,15 +49,12 @@ std::vector<Started> g_started;
 bool g_keep_started;
 
 HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
-                                    INT show)
-{
+                                    INT show) {
     auto text = [](LPCSTR p) { return p ? std::string(p) : std::string(); };
     g_shell_calls.push_back({text(verb), text(file), text(parameters), text(directory), verb == nullptr,
                              parameters == nullptr, directory == nullptr, show});
-    if (owner)
-        g_shell_calls.back().show = -1000;  // an owner window is never expected
-    if (!g_keep_started)
-        return ShellExecuteA(owner, verb, file, parameters, directory, show);
+    if (owner) g_shell_calls.back().show = -1000;  // an owner window is never expected
+    if (!g_keep_started) return ShellExecuteA(owner, verb, file, parameters, directory, show);
     // The same call, keeping the program it starts, so that a page that never
     // arrives can be told from one still on its way.
     SHELLEXECUTEINFOA info = {};
@@ -70,21 +67,17 @@ HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR
     info.lpDirectory = directory;
     info.nShow = show;
     ShellExecuteExA(&info);
-    if (info.hProcess)
-        g_started.push_back({text(file), info.hProcess});
+    if (info.hProcess) g_started.push_back({text(file), info.hProcess});
     return info.hInstApp;
 }
 
 // Closes what the shell calls started (whatever their state).
-void ForgetStarted()
-{
-    for (const Started& p : g_started)
-        CloseHandle(p.process);
+void ForgetStarted() {
+    for (const Started& p : g_started) CloseHandle(p.process);
     g_started.clear();
 }
 
-std::string Hex(UINT v)
-{
+std::string Hex(UINT v) {
     char text[16];
     std::snprintf(text, sizeof text, "%x", v);
     return text;
@@ -95,8 +88,7 @@ std::string Hex(UINT v)
 // trace on Wine's box that could be read from its window.
 std::vector<UINT> g_box_types;
 
-int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
-{
+int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     g_box_types.push_back(owner ? ~0u : type);  // an owner window is never expected
     return MessageBoxA(owner, text, caption, type);
 }
@@ -106,8 +98,7 @@ int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 // opened after the check could lead, by then, through a junction elsewhere.
 std::vector<std::string> g_deleted_by_name;
 
-BOOL WINAPI RecordDeleteFile(LPCSTR path)
-{
+BOOL WINAPI RecordDeleteFile(LPCSTR path) {
     g_deleted_by_name.push_back(path ? path : "(null)");
     return DeleteFileA(path);
 }
@@ -120,8 +111,7 @@ BOOL WINAPI RecordDeleteFile(LPCSTR path)
 std::vector<std::string> g_opened_by_path;
 
 HANDLE WINAPI RecordCreateFile(LPCSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
-                               DWORD disposition, DWORD flags, HANDLE model)
-{
+                               DWORD disposition, DWORD flags, HANDLE model) {
     g_opened_by_path.push_back(path ? path : "(null)");
     return CreateFileA(path, access, sharing, security, disposition, flags, model);
 }
@@ -130,14 +120,12 @@ HANDLE WINAPI RecordCreateFile(LPCSTR path, DWORD access, DWORD sharing, LPSECUR
 // imports of FindFirstFileA and GetFileAttributesA), each with its call.
 std::vector<std::string> g_looked_up_by_path;
 
-HANDLE WINAPI RecordFindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATAA data)
-{
+HANDLE WINAPI RecordFindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     g_looked_up_by_path.push_back(std::string("FindFirstFileA ") + (pattern ? pattern : "(null)"));
     return FindFirstFileA(pattern, data);
 }
 
-DWORD WINAPI RecordGetFileAttributes(LPCSTR path)
-{
+DWORD WINAPI RecordGetFileAttributes(LPCSTR path) {
     g_looked_up_by_path.push_back(std::string("GetFileAttributesA ") + (path ? path : "(null)"));
     return GetFileAttributesA(path);
 }
@@ -158,33 +146,26 @@ const rov::ImportStandIn kRecorders[] = {
 // Deleting, changing attributes or stamping by path would follow one; those
 // calls are not even imported, so only a search, an attribute query or an
 // open can show here.
-bool ChangesAsTheSystem(const std::string& entry)
-{
+bool ChangesAsTheSystem(const std::string& entry) {
     for (const char* e : {"_HideProjectDirectories@4", "_HidePVElementsDirectories@4", "_HideElementDirectories@4",
                           "_ModifyFileTime@4", "_RemoveBinFile@4"})
-        if (entry == e)
-            return true;
+        if (entry == e) return true;
     return false;
 }
 
 // The first file call by path below a volume root the call made, or "".
-std::string ByPathBelowAVolumeRoot()
-{
-    if (!g_looked_up_by_path.empty())
-        return g_looked_up_by_path[0];
-    if (!g_deleted_by_name.empty())
-        return "DeleteFileA " + g_deleted_by_name[0];
+std::string ByPathBelowAVolumeRoot() {
+    if (!g_looked_up_by_path.empty()) return g_looked_up_by_path[0];
+    if (!g_deleted_by_name.empty()) return "DeleteFileA " + g_deleted_by_name[0];
     for (const std::string& path : g_opened_by_path) {
         bool drive_root = path.size() == 3 && path[1] == ':' && path[2] == '\\';
-        if (!drive_root)
-            return "CreateFileA " + path;
+        if (!drive_root) return "CreateFileA " + path;
     }
     return "";
 }
 
 // The first path opened below one opened before it, or "".
-std::string OpenedBelowAnother()
-{
+std::string OpenedBelowAnother() {
     for (size_t i = 0; i < g_opened_by_path.size(); ++i) {
         for (size_t j = 0; j < i; ++j) {
             const std::string& folder = g_opened_by_path[j];
@@ -198,8 +179,7 @@ std::string OpenedBelowAnother()
 }
 
 // The shell calls and message boxes of the call against the scenario's lists.
-std::string CheckShown(const scn::Scenario& s)
-{
+std::string CheckShown(const scn::Scenario& s) {
     std::string wrong;
     auto opt = [](const std::optional<std::string>& o, const std::string& got, bool null) {
         return o ? (!null && *o == got) : null;
@@ -217,8 +197,8 @@ std::string CheckShown(const scn::Scenario& s)
     }
     const size_t boxes = static_cast<size_t>(host::g_box_count);
     if (g_box_types.size() != boxes)
-        wrong += " " + std::to_string(g_box_types.size()) + " message boxes asked for, " + std::to_string(boxes) +
-                 " shown;";
+        wrong +=
+            " " + std::to_string(g_box_types.size()) + " message boxes asked for, " + std::to_string(boxes) + " shown;";
     if (boxes != s.expect.message_boxes.size())
         wrong += " " + std::to_string(boxes) + " message boxes, expected " +
                  std::to_string(s.expect.message_boxes.size()) + ";";
@@ -237,8 +217,7 @@ std::string CheckShown(const scn::Scenario& s)
 
 // Runs one scenario in a new process of this program (after the parent staged
 // what the new process must see at its start); the child prints its own line.
-Outcome RunInChild(const std::string& dll, const std::string& package, const scn::Scenario& s)
-{
+Outcome RunInChild(const std::string& dll, const std::string& package, const scn::Scenario& s) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof self);
     std::string command = "\"" + std::string(self) + "\" \"" + dll + "\" \"" + package + "\" --one " + s.name;
@@ -250,8 +229,7 @@ Outcome RunInChild(const std::string& dll, const std::string& package, const scn
 }
 
 // The pages opened against those expected; "" when they agree.
-std::string ComparePages(const wstage::PageCatcher& pages, const scn::Scenario& s)
-{
+std::string ComparePages(const wstage::PageCatcher& pages, const scn::Scenario& s) {
     std::vector<std::string> want = wstage::PageAddresses(s.expect.shell_calls);
     // A page goes through the program the shell started (explorer.exe, a
     // 32-bit one under qemu for a 32-bit caller): it is handed on before that
@@ -263,17 +241,14 @@ std::string ComparePages(const wstage::PageCatcher& pages, const scn::Scenario& 
         const bool ended = WaitForSingleObject(p.process, want.empty() ? 0 : kStartedMs) == WAIT_OBJECT_0;
         GetExitCodeProcess(p.process, &code);
         std::string state = ended ? "ended with code " + std::to_string(code) : "still running";
-        if (!ended && !want.empty())
-            state += " after " + std::to_string(kStartedMs / 1000) + " s";
+        if (!ended && !want.empty()) state += " after " + std::to_string(kStartedMs / 1000) + " s";
         started += " " + p.file + " " + state + ";";
     }
     std::vector<std::string> got = pages.WaitFor(s);
-    if (got == want)
-        return "";
+    if (got == want) return "";
     auto list = [](const std::vector<std::string>& v) {
         std::string out;
-        for (const std::string& a : v)
-            out += (out.empty() ? "" : ", ") + a;
+        for (const std::string& a : v) out += (out.empty() ? "" : ", ") + a;
         return v.empty() ? std::string("none") : out;
     };
     return " pages opened: " + list(got) + "; expected " + list(want) + ";" + started;
@@ -281,39 +256,27 @@ std::string ComparePages(const wstage::PageCatcher& pages, const scn::Scenario& 
 
 }  // namespace
 
-void RecordLibraryCalls(HMODULE dll)
-{
-    rov::RecordImports(dll, kRecorders, sizeof kRecorders / sizeof kRecorders[0]);
-}
+void RecordLibraryCalls(HMODULE dll) { rov::RecordImports(dll, kRecorders, sizeof kRecorders / sizeof kRecorders[0]); }
 
 Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package, const scn::Scenario& s,
             wstage::Machine& machine, wstage::PrereqMachine& prereq, wstage::AppsMachine& apps,
-            wstage::PageCatcher* pages, bool child)
-{
+            wstage::PageCatcher* pages, bool child) {
     const scn::EntryInfo* e = scn::FindEntry(s.call.entry);
-    if (!e)
-        return {Outcome::fail, "no entry " + s.call.entry + " in the entry list"};
+    if (!e) return {Outcome::fail, "no entry " + s.call.entry + " in the entry list"};
     std::string why = CannotStage(s);
-    if (why.empty())
-        why = prereq.CannotStage(s);
-    if (why.empty())
-        why = apps.CannotStage(s);
-    if (!why.empty())
-        return {Outcome::skip, why};
+    if (why.empty()) why = prereq.CannotStage(s);
+    if (why.empty()) why = apps.CannotStage(s);
+    if (!why.empty()) return {Outcome::skip, why};
     FARPROC fn = GetProcAddress(dll, e->export_name);
-    if (!fn)
-        return {Outcome::fail, std::string(e->export_name) + " is not exported"};
+    if (!fn) return {Outcome::fail, std::string(e->export_name) + " is not exported"};
 
     machine.Reset();
     prereq.Reset();
     std::string error;
-    if (!Stage(machine, s.machine, &error))
-        return {Outcome::fail, "staging failed: " + error};
-    if (!prereq.Stage(s))
-        return {Outcome::fail, "staging failed: " + prereq.Error()};
+    if (!Stage(machine, s.machine, &error)) return {Outcome::fail, "staging failed: " + error};
+    if (!prereq.Stage(s)) return {Outcome::fail, "staging failed: " + prereq.Error()};
     if (prereq.NeedsNewProcess(s)) {
-        if (child)
-            return {Outcome::fail, "the new process still does not see the staged display"};
+        if (child) return {Outcome::fail, "the new process still does not see the staged display"};
         host::HostEnter(s.name.c_str());
         Outcome o = RunInChild(dll_path, package, s);
         prereq.Reset();
@@ -321,19 +284,16 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
         return o;
     }
     Session session(package);
-    if (!session.handle())
-        return {Outcome::fail, "cannot open a session on " + package};
+    if (!session.handle()) return {Outcome::fail, "cannot open a session on " + package};
     for (const scn::Property& p : s.machine.properties)
         if (MsiSetPropertyA(session.handle(), p.name.c_str(), p.value.c_str()) != ERROR_SUCCESS)
             return {Outcome::fail, "cannot set " + p.name};
 
-    if (!apps.Stage(s))
-        return {Outcome::fail, "staging failed: " + apps.Error()};
+    if (!apps.Stage(s)) return {Outcome::fail, "staging failed: " + apps.Error()};
     g_box_answers = s.machine.message_box_answers;
 
     std::vector<const char*> texts = Texts(s.call);
-    if (pages)
-        pages->Clear();
+    if (pages) pages->Clear();
     g_shell_calls.clear();
     g_box_types.clear();
     ForgetStarted();
@@ -357,15 +317,12 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     if (s.expect.result && !text) {
         long got = narrow ? static_cast<int16_t>(result) : static_cast<int32_t>(result);
         long want = narrow ? static_cast<int16_t>(*s.expect.result) : *s.expect.result;
-        if (got != want)
-            wrong += " result " + std::to_string(got) + ", expected " + std::to_string(want) + ";";
+        if (got != want) wrong += " result " + std::to_string(got) + ", expected " + std::to_string(want) + ";";
     }
     if (text) {
         const char* got = reinterpret_cast<const char*>(result);
-        if (s.expect.null_text && got)
-            wrong += std::string(" handed back \"") + got + "\", expected a null pointer;";
-        if (s.expect.text && !got)
-            wrong += " handed back a null pointer, expected \"" + *s.expect.text + "\";";
+        if (s.expect.null_text && got) wrong += std::string(" handed back \"") + got + "\", expected a null pointer;";
+        if (s.expect.text && !got) wrong += " handed back a null pointer, expected \"" + *s.expect.text + "\";";
         if (s.expect.text && got && *s.expect.text != got)
             wrong += std::string(" handed back \"") + got + "\", expected \"" + *s.expect.text + "\";";
     }
@@ -384,24 +341,20 @@ Outcome Run(HMODULE dll, const std::string& dll_path, const std::string& package
     const std::string by_path = ByPathBelowAVolumeRoot();
     if (ChangesAsTheSystem(s.call.entry) && !by_path.empty())
         wrong += " called " + by_path + " by path, not by name inside the folder it held;";
-    if (pages)
-        wrong += ComparePages(*pages, s);
+    if (pages) wrong += ComparePages(*pages, s);
     ForgetStarted();
     g_keep_started = false;
     prereq.Reset();
     machine.Reset();
-    if (!wrong.empty())
-        return {Outcome::fail, s.call.entry + ":" + wrong};
+    if (!wrong.empty()) return {Outcome::fail, s.call.entry + ":" + wrong};
     return {Outcome::pass, s.call.entry};
 }
 
 // A 32-bit run must stage where a 32-bit installer on 64-bit Windows looks, or
 // its scenarios could pass in the wrong views: the library's HKLM\Software is
 // Wow6432Node, its system folder SysWOW64 and its program files the x86 folder.
-Outcome CheckViews(wstage::Machine& machine)
-{
-    if (sizeof(void*) != 4)
-        return {Outcome::pass, "the 64-bit views"};
+Outcome CheckViews(wstage::Machine& machine) {
+    if (sizeof(void*) != 4) return {Outcome::pass, "the 64-bit views"};
     std::string wrong;
     const char kLeaf[] = "Rovendal View Check";
     if (!machine.Key(HKEY_LOCAL_MACHINE, std::string("SOFTWARE\\") + kLeaf))
@@ -419,8 +372,7 @@ Outcome CheckViews(wstage::Machine& machine)
         return {Outcome::fail, "no system folder or no SysWOW64 folder"};
     const std::string file = std::string("\\rovendal_view_check.txt");
     HANDLE h = CreateFileA((system + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return {Outcome::fail, std::string("cannot write in ") + system};
+    if (h == INVALID_HANDLE_VALUE) return {Outcome::fail, std::string("cannot write in ") + system};
     CloseHandle(h);
     if (GetFileAttributesA((wow64 + file).c_str()) == INVALID_FILE_ATTRIBUTES)
         wrong += std::string(" a file written in ") + system + " is not in " + wow64 + ";";
@@ -429,9 +381,9 @@ Outcome CheckViews(wstage::Machine& machine)
     char program_files[MAX_PATH] = "";
     SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE);
     if (_stricmp(program_files, scn::ProgramFilesFolder()) != 0)
-        wrong += std::string(" program files is ") + program_files + ", the tables say " + scn::ProgramFilesFolder() + ";";
-    if (!wrong.empty())
-        return {Outcome::fail, wrong};
+        wrong +=
+            std::string(" program files is ") + program_files + ", the tables say " + scn::ProgramFilesFolder() + ";";
+    if (!wrong.empty()) return {Outcome::fail, wrong};
     return {Outcome::pass, std::string("HKLM\\SOFTWARE staged below Wow6432Node, system files in ") + wow64 +
                                ", program files " + program_files};
 }

@@ -30,8 +30,7 @@ volatile LONG g_bound_loads[plat::kBoundLibraryCount];
 volatile LONG g_bound_releases[plat::kBoundLibraryCount];
 volatile LONG g_other_releases;  // releases of a module none of its loads gave
 
-HMODULE WINAPI CountedLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags)
-{
+HMODULE WINAPI CountedLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags) {
     // A load that takes a while, as on a busy machine: the window in which
     // another call could see this call's binding half made.
     Sleep(1);
@@ -46,16 +45,14 @@ HMODULE WINAPI CountedLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags)
     return m;
 }
 
-BOOL WINAPI CountedFreeLibrary(HMODULE m)
-{
+BOOL WINAPI CountedFreeLibrary(HMODULE m) {
     bool counted = false;
     for (int i = 0; i < plat::kBoundLibraryCount; ++i)
         if (m && m == g_bound_modules[i]) {
             InterlockedIncrement(&g_bound_releases[i]);
             counted = true;
         }
-    if (!counted)
-        InterlockedIncrement(&g_other_releases);
+    if (!counted) InterlockedIncrement(&g_other_releases);
     return FreeLibrary(m);
 }
 
@@ -75,7 +72,7 @@ const ThreadCall kThreadCalls[] = {
 struct ThreadWork {
     HMODULE dll;
     MSIHANDLE session;
-    DWORD until;                               // GetTickCount at which to stop
+    DWORD until;                                // GetTickCount at which to stop
     const std::vector<std::string>* reference;  // one thread's findings, per call of the rotation
     long calls = 0;
     long wrong = 0;
@@ -83,14 +80,11 @@ struct ThreadWork {
 };
 
 // What the call found: its result and the property it wrote.
-std::string CallAndRead(HMODULE dll, MSIHANDLE session, const ThreadCall& c)
-{
+std::string CallAndRead(HMODULE dll, MSIHANDLE session, const ThreadCall& c) {
     const scn::EntryInfo* e = scn::FindEntry(c.entry);
     FARPROC fn = e ? GetProcAddress(dll, e->export_name) : nullptr;
-    if (!fn)
-        return "(not exported)";
-    if (*c.property)
-        MsiSetPropertyA(session, c.property, "");
+    if (!fn) return "(not exported)";
+    if (*c.property) MsiSetPropertyA(session, c.property, "");
     uintptr_t result = CallEntry(fn, *e, session, {});
     std::string found = std::to_string(static_cast<int32_t>(result));
     if (*c.property) {
@@ -101,8 +95,7 @@ std::string CallAndRead(HMODULE dll, MSIHANDLE session, const ThreadCall& c)
     return found;
 }
 
-DWORD WINAPI ThreadLoop(void* context)
-{
+DWORD WINAPI ThreadLoop(void* context) {
     ThreadWork& w = *static_cast<ThreadWork*>(context);
     const size_t n = sizeof kThreadCalls / sizeof kThreadCalls[0];
     for (size_t i = 0; GetTickCount() < w.until; ++i) {
@@ -110,8 +103,8 @@ DWORD WINAPI ThreadLoop(void* context)
         std::string found = CallAndRead(w.dll, w.session, c);
         ++w.calls;
         if (found != (*w.reference)[i % n] && w.wrong++ == 0)
-            w.first_wrong = std::string(c.entry) + " found \"" + found + "\", one thread alone \"" +
-                            (*w.reference)[i % n] + "\"";
+            w.first_wrong =
+                std::string(c.entry) + " found \"" + found + "\", one thread alone \"" + (*w.reference)[i % n] + "\"";
     }
     return 0;
 }
@@ -119,19 +112,15 @@ DWORD WINAPI ThreadLoop(void* context)
 }  // namespace
 
 Outcome Threads(HMODULE dll, const std::string& package, const std::vector<scn::Scenario>& all, int threads,
-                int seconds)
-{
+                int seconds) {
     wstage::Machine machine;
     wstage::PrereqMachine prereq;
     const scn::Scenario* installed = scn::FindScenario(all, "product_marquel");
     const scn::Scenario* site = scn::FindScenario(all, "internet_check_site_answers");
-    if (!installed || !site)
-        return {Outcome::fail, "no scenario product_marquel or internet_check_site_answers"};
+    if (!installed || !site) return {Outcome::fail, "no scenario product_marquel or internet_check_site_answers"};
     std::string error;
-    if (!Stage(machine, installed->machine, &error))
-        return {Outcome::fail, "staging failed: " + error};
-    if (!prereq.Stage(*site))
-        return {Outcome::fail, "staging failed: " + prereq.Error()};
+    if (!Stage(machine, installed->machine, &error)) return {Outcome::fail, "staging failed: " + error};
+    if (!prereq.Stage(*site)) return {Outcome::fail, "staging failed: " + prereq.Error()};
     if (!rov::RecordImport(dll, "kernel32.dll", "LoadLibraryExA",
                            reinterpret_cast<const void*>(&CountedLoadLibraryExA)) ||
         !rov::RecordImport(dll, "kernel32.dll", "FreeLibrary", reinterpret_cast<const void*>(&CountedFreeLibrary)))
@@ -140,14 +129,12 @@ Outcome Threads(HMODULE dll, const std::string& package, const std::vector<scn::
     std::vector<std::unique_ptr<Session>> sessions;
     for (int t = 0; t <= threads; ++t) {
         sessions.emplace_back(new Session(package));
-        if (!sessions.back()->handle())
-            return {Outcome::fail, "cannot open a session on " + package};
+        if (!sessions.back()->handle()) return {Outcome::fail, "cannot open a session on " + package};
         MsiSetPropertyA(sessions.back()->handle(), "QKAPPLICATION", "CLA_MARQUEL");
     }
     // One thread alone first (the last session).
     std::vector<std::string> reference;
-    for (const ThreadCall& c : kThreadCalls)
-        reference.push_back(CallAndRead(dll, sessions[threads]->handle(), c));
+    for (const ThreadCall& c : kThreadCalls) reference.push_back(CallAndRead(dll, sessions[threads]->handle(), c));
 
     host::HostEnter("threads");
     std::vector<ThreadWork> work(threads);
@@ -159,8 +146,7 @@ Outcome Threads(HMODULE dll, const std::string& package, const std::vector<scn::
         work[t].until = until;
         work[t].reference = &reference;
         HANDLE h = CreateThread(nullptr, 0, ThreadLoop, &work[t], 0, nullptr);
-        if (h)
-            handles.push_back(h);
+        if (h) handles.push_back(h);
     }
     for (HANDLE h : handles) {
         WaitForSingleObject(h, INFINITE);
@@ -175,14 +161,13 @@ Outcome Threads(HMODULE dll, const std::string& package, const std::vector<scn::
     for (const ThreadWork& w : work) {
         calls += w.calls;
         wrong += w.wrong;
-        if (first_wrong.empty())
-            first_wrong = w.first_wrong;
+        if (first_wrong.empty()) first_wrong = w.first_wrong;
     }
     std::string loads;
     bool balanced = g_other_releases == 0;
     for (int i = 0; i < plat::kBoundLibraryCount; ++i) {
-        loads += std::string(i ? ", " : "") + plat::kBoundLibraryFiles[i] + " " + std::to_string(g_bound_loads[i]) + " loads, " +
-                 std::to_string(g_bound_releases[i]) + " releases";
+        loads += std::string(i ? ", " : "") + plat::kBoundLibraryFiles[i] + " " + std::to_string(g_bound_loads[i]) +
+                 " loads, " + std::to_string(g_bound_releases[i]) + " releases";
         balanced = balanced && g_bound_loads[i] == g_bound_releases[i] && g_bound_loads[i] > 0;
     }
     std::string what = std::to_string(handles.size()) + " threads, " + std::to_string(calls) + " calls in " +
@@ -190,8 +175,8 @@ Outcome Threads(HMODULE dll, const std::string& package, const std::vector<scn::
     if (static_cast<int>(handles.size()) != threads)
         return {Outcome::fail, "cannot start " + std::to_string(threads) + " threads; " + what};
     if (wrong)
-        return {Outcome::fail, std::to_string(wrong) + " calls found otherwise than one thread, first: " +
-                                   first_wrong + "; " + what};
+        return {Outcome::fail,
+                std::to_string(wrong) + " calls found otherwise than one thread, first: " + first_wrong + "; " + what};
     if (!balanced)
         return {Outcome::fail, "loads and releases differ, or a library was not used (" +
                                    std::to_string(g_other_releases) + " releases of modules never loaded); " + what};
