@@ -50,16 +50,6 @@ std::string Attributes(DWORD a) {
 
 void Note(const std::string& what) { g_changes.push_back(what); }
 
-BOOL WINAPI RecordSetFileAttributesA(LPCSTR path, DWORD attributes) {
-    DWORD before = GetFileAttributesA(path);
-    BOOL ok = SetFileAttributesA(path, attributes);
-    DWORD after = GetFileAttributesA(path);
-    if (ok && after != before)
-        Note(std::string(after & FILE_ATTRIBUTE_DIRECTORY ? "folder " : "file ") + Text(path) + ": " +
-             Attributes(before) + " -> " + Attributes(after));
-    return ok;
-}
-
 HANDLE WINAPI RecordCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                 DWORD disposition, DWORD flags, HANDLE model) {
     HANDLE h = CreateFileA(path, access, share, security, disposition, flags, model);
@@ -68,27 +58,6 @@ HANDLE WINAPI RecordCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURI
         if (access & DELETE) g_delete_opens.push_back(path);
     }
     return h;
-}
-
-BOOL WINAPI RecordSetFileTime(HANDLE file, const FILETIME* created, const FILETIME* accessed, const FILETIME* written) {
-    BOOL ok = SetFileTime(file, created, accessed, written);
-    if (ok && written) {
-        auto it = g_files.find(file);
-        SYSTEMTIME st;
-        FileTimeToSystemTime(written, &st);
-        char when[40];
-        std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u UTC", st.wYear, st.wMonth, st.wDay, st.wHour,
-                      st.wMinute, st.wSecond);
-        Note("file " + (it != g_files.end() ? it->second : std::string("(opened elsewhere)")) + ": last written " +
-             when);
-    }
-    return ok;
-}
-
-BOOL WINAPI RecordDeleteFileA(LPCSTR path) {
-    BOOL ok = DeleteFileA(path);
-    if (ok) Note("deleted file " + Text(path));
-    return ok;
 }
 
 // The library reaches ntdll through GetProcAddress, not its imports: the
@@ -231,12 +200,10 @@ BOOL WINAPI RecordPostMessageA(HWND window, UINT message, WPARAM wp, LPARAM lp) 
 #define STAND_IN(dll, function) \
     { dll, #function, reinterpret_cast<const void*>(&Record##function) }
 const rov::ImportStandIn kRecorders[] = {
-    STAND_IN("kernel32.dll", SetFileAttributesA), STAND_IN("kernel32.dll", CreateFileA),
-    STAND_IN("kernel32.dll", SetFileTime),        STAND_IN("kernel32.dll", DeleteFileA),
-    STAND_IN("advapi32.dll", RegOpenKeyExA),      STAND_IN("advapi32.dll", RegCreateKeyExA),
-    STAND_IN("advapi32.dll", RegSetValueExA),     STAND_IN("advapi32.dll", RegDeleteKeyA),
-    STAND_IN("shell32.dll", ShellExecuteA),       STAND_IN("user32.dll", PostMessageA),
-    STAND_IN("kernel32.dll", GetProcAddress),
+    STAND_IN("kernel32.dll", CreateFileA),    STAND_IN("kernel32.dll", GetProcAddress),
+    STAND_IN("advapi32.dll", RegOpenKeyExA),  STAND_IN("advapi32.dll", RegCreateKeyExA),
+    STAND_IN("advapi32.dll", RegSetValueExA), STAND_IN("advapi32.dll", RegDeleteKeyA),
+    STAND_IN("shell32.dll", ShellExecuteA),   STAND_IN("user32.dll", PostMessageA),
 };
 #undef STAND_IN
 
