@@ -4,19 +4,10 @@
 #include "frame/folder_value.h"
 #include "frame/text.h"
 #include "platform/clock.h"
-#include "platform/text.h"
 
 namespace rov {
 
 namespace {
-
-// The length of the name that starts at p: up to the next backslash that is
-// a character of its own (a trail byte never is).
-uint32_t NameLength(const char* p) {
-    const char* start = p;
-    while (*p != '\0' && *p != '\\') p += (plat::IsLeadByte(static_cast<unsigned char>(*p)) && p[1] != '\0') ? 2 : 1;
-    return static_cast<uint32_t>(p - start);
-}
 
 const char* SkipSeparators(const char* p) {
     while (*p == '\\') ++p;
@@ -48,7 +39,9 @@ bool ReachedEntry::Open(const char* path, plat::EntryAccess access) {
         if (*rest == '\0') return false;  // the volume root itself is never changed
         char next[plat::kMaxPath];
         for (;;) {
-            const uint32_t name_length = NameLength(rest);
+            const char* separator = TextFind(rest, "\\");
+            const uint32_t name_length =
+                separator != nullptr ? static_cast<uint32_t>(separator - rest) : TextLength(rest);
             const char* after = SkipSeparators(rest + name_length);
             const bool last = *after == '\0';
             char name[plat::kMaxPath];
