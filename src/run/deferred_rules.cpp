@@ -87,7 +87,7 @@ std::string WhyNoValue(const rov::EntryInfo& e, const std::vector<std::string>& 
     std::vector<std::string> wanted = e.data[0] ? Split(e.data, ',') : std::vector<std::string>();
     std::vector<bool> seen(wanted.size(), false);
     for (size_t i = 1; i < fields.size(); ++i) {
-        size_t eq = fields[i].find('=');
+        size_t eq = fields[i].find(ROV_DATA_SPLIT);
         if (eq == std::string::npos || eq == 0) return "the field \"" + fields[i] + "\" is not NAME=value";
         const std::string name = fields[i].substr(0, eq);
         size_t k = 0;
@@ -132,7 +132,7 @@ std::string DataVerdict(const rov::EntryInfo& e, const std::string& data) {
     if (data.size() > ROV_DATA_CAPACITY)
         return "gives no value (longer than " + std::to_string(ROV_DATA_CAPACITY) +
                " characters, whatever it names): the entry changes nothing";
-    const std::vector<std::string> fields = Split(data, '*');
+    const std::vector<std::string> fields = Split(data, ROV_DATA_SEPARATOR);
     if (fields[0] != e.name) {
         std::string verdict = "not its own (" +
                               (data.empty() ? std::string("empty") : "it names " + Shown(fields[0].c_str())) +
@@ -144,7 +144,7 @@ std::string DataVerdict(const rov::EntryInfo& e, const std::string& data) {
     if (!why.empty()) return "names the entry but gives no value (" + why + "): the entry changes nothing";
     std::string taken;
     for (size_t i = 1; i < fields.size(); ++i) {
-        size_t eq = fields[i].find('=');
+        size_t eq = fields[i].find(ROV_DATA_SPLIT);
         taken += (taken.empty() ? "" : "; ") + fields[i].substr(0, eq) + " = " + Shown(fields[i].c_str() + eq + 1);
     }
     return "its own, taken" + (taken.empty() ? std::string() : ": " + taken);

@@ -201,7 +201,8 @@ bool Listed(const char* list, const std::string& name) {
 std::string CheckProperty(const rov::EntryInfo& e, const std::string& name, bool deferred) {
     if (deferred && !run::ReadableDeferred(name)) {
         std::string hint;
-        for (const std::string& f : Split(e.data)) hint += "*" + f + "=...";
+        for (const std::string& f : Split(e.data))
+            hint += std::string(1, ROV_DATA_SEPARATOR) + f + ROV_DATA_SPLIT + "...";
         return "run deferred, an entry reads only CustomActionData, ProductCode and UserSID, not " + name +
                (hint.empty() ? "" : "; give it in the data: CustomActionData=" + std::string(e.name) + hint);
     }
